@@ -1,0 +1,60 @@
+# The one entry point: `make run` builds and starts the program, `make test` builds and
+# passes every test. Both install the Debian packages they need first.
+
+# Every Debian package the build, the tests and the GUI tests need, in one place.
+PACKAGES := g++ cmake make pkg-config libgtk2.0-dev libglib2.0-bin libgtest-dev libgmock-dev \
+  libbenchmark-dev xvfb xauth xdotool x11-utils x11-apps imagemagick faketime libfaketime \
+  dbus openbox desktop-file-utils valgrind clang libclang-rt-14-dev
+
+JOBS ?= $(shell nproc)
+CMAKE_GEN := -G "Unix Makefiles"
+PREFIX ?= /usr/local
+
+.PHONY: all deps build release run test test-fast bench install fuzz clean
+
+all: release
+
+deps:
+	@missing=$$(for p in $(PACKAGES); do \
+	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; \
+	  done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing missing packages:" $$missing; \
+	  if [ "$$(id -u)" -eq 0 ]; then SUDO=; else SUDO=sudo; fi; \
+	  $$SUDO apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+
+# Optimised build of the program in build/.
+release: deps
+	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DORVANTO_TESTS=OFF
+	cmake --build build -j $(JOBS)
+
+run: release
+	@if [ -z "$$DISPLAY" ]; then \
+	  echo "make run: no X display (DISPLAY is not set); start Orvanto from a desktop session."; \
+	  exit 1; \
+	fi
+	./build/orvanto
+
+# Warnings as errors, every test, then every test again under ASan + UBSan.
+test: deps
+	cmake -S . -B build-test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTO_WERROR=ON
+	cmake --build build-test -j $(JOBS)
+	cd build-test && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTO_WERROR=ON \
+	  -DORVANTO_SANITIZE=ON
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DORVANTO_TESTS=OFF \
+	  -DORVANTO_BENCH=ON
+	cmake --build build-bench -j $(JOBS)
+	cmake --build build-bench --target run-benchmarks
+
+install: release
+	cmake --install build --prefix $(PREFIX)
+
+clean:
+	rm -rf build build-test build-asan build-bench

@@ -1,0 +1,25 @@
+// Orvanto: Conway's Game of Life on a toroidal board.
+#include <cstdio>
+#include <exception>
+
+#include "platform/application.h"
+#include "resources/resources.h"
+#include "ui/MainForm.h"
+#include "ui/splashform.h"
+
+int main() {
+  RegisterResources();
+  try {
+    platform::TApplication app;
+    auto& frmMain = app.CreateForm<TfrmMain>();
+    frmMain.frmSplash = &app.CreateForm<TfrmSplash>();
+    app.Run();
+  } catch (const platform::NoDisplay& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Orvanto: %s\n", e.what());
+    return 2;
+  }
+  return 0;
+}

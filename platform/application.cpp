@@ -1,0 +1,82 @@
+#include "platform/application.h"
+
+#include <gtk/gtk.h>
+
+#include <exception>
+#include <new>
+
+#include "platform/gtk_util.h"
+
+namespace platform {
+namespace {
+
+enum Answer { kGoOn = 1, kEnd = 2 };
+
+std::string MessageOf(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::bad_alloc&) {
+    return "Memoria insufficiente.";
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "Errore sconosciuto.";
+  }
+}
+
+}  // namespace
+
+TApplication::TApplication() {
+  // The program reads no command line: the toolkit gets none either.
+  if (!gtk_init_check(nullptr, nullptr))
+    throw NoDisplay("Orvanto: impossibile aprire il display X (nessun desktop grafico).");
+}
+
+TApplication::~TApplication() {
+  while (!forms_.empty()) forms_.pop_back();
+}
+
+void TApplication::Run() {
+  if (mainForm_) mainForm_->Show();
+  if (!terminated_) gtk_main();
+}
+
+void TApplication::ProcessMessages() {
+  while (!terminated_ && gtk_events_pending()) gtk_main_iteration_do(FALSE);
+}
+
+void TApplication::Terminate() {
+  if (terminated_) return;
+  terminated_ = true;
+  if (errorDialog_) gtk_dialog_response(GTK_DIALOG(errorDialog_), kEnd);
+  if (gtk_main_level() > 0) gtk_main_quit();
+}
+
+void TApplication::Dispatch(const TNotifyEvent& handler) noexcept {
+  if (terminated_ || !handler) return;
+  try {
+    handler();
+  } catch (...) {
+    ShowError(MessageOf(std::current_exception()));
+  }
+}
+
+void TApplication::ShowError(const std::string& message) noexcept {
+  if (terminated_ || errorDialog_) return;
+  GtkWindow* parent = mainForm_ ? GTK_WINDOW(mainForm_->Window()) : nullptr;
+  GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                             GTK_BUTTONS_NONE, "%s", message.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), "Errore");
+  gtk_message_dialog_format_secondary_text(
+      GTK_MESSAGE_DIALOG(dialog),
+      "Scegliere «Continua» per proseguire il lavoro o «Termina» per chiudere il programma.");
+  gtk_dialog_add_buttons(GTK_DIALOG(dialog), "Termina", kEnd, "Continua", kGoOn, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), kGoOn);
+  errorDialog_ = dialog;
+  const gint answer = gtk_dialog_run(GTK_DIALOG(dialog));
+  errorDialog_ = nullptr;
+  gtk_widget_destroy(dialog);
+  if (answer == kEnd) Terminate();
+}
+
+}  // namespace platform

@@ -1,0 +1,64 @@
+// The application object: owns the windows, runs the event loop and is the one door through
+// which every event handler is entered.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/form.h"
+
+typedef struct _GtkWidget GtkWidget;
+
+namespace platform {
+
+// No display could be opened: the program cannot show anything.
+class NoDisplay : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class TApplication {
+ public:
+  // Initialises the toolkit. Throws NoDisplay without a usable display.
+  TApplication();
+  // Destroys the windows, last created first.
+  ~TApplication();
+  TApplication(const TApplication&) = delete;
+  TApplication& operator=(const TApplication&) = delete;
+
+  // Creates a window; the first one created is the main window.
+  template <class F, class... Args>
+  F& CreateForm(Args&&... args) {
+    auto form = std::make_unique<F>(*this, std::forward<Args>(args)...);
+    F& created = *form;
+    forms_.push_back(std::move(form));
+    if (!mainForm_) mainForm_ = &created;
+    return created;
+  }
+  TForm* MainForm() const { return mainForm_; }
+
+  // Shows the main window and runs the event loop until Terminate.
+  void Run();
+  // Handles every event that is waiting, then returns. Handlers may run nested in here.
+  void ProcessMessages();
+  // Ends the event loop. Nothing is destroyed until Run has returned, so handlers still on the
+  // stack finish safely; no further handler is entered.
+  void Terminate();
+  bool Terminated() const { return terminated_; }
+
+  // Runs an event handler. An exception it raises is shown in the error report, from which
+  // the user goes on or ends the program; it never propagates.
+  void Dispatch(const TNotifyEvent& handler) noexcept;
+  // The error report: a modal message box with `message`. Returns after the user answered.
+  void ShowError(const std::string& message) noexcept;
+
+ private:
+  std::vector<std::unique_ptr<TForm>> forms_;
+  TForm* mainForm_ = nullptr;
+  bool terminated_ = false;
+  GtkWidget* errorDialog_ = nullptr;  // while the error report is open
+};
+
+}  // namespace platform

@@ -1,0 +1,261 @@
+#include "platform/controls.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/anchor_box.h"
+#include "platform/application.h"
+#include "platform/form.h"
+#include "platform/gtk_util.h"
+#include "platform/shell.h"
+
+namespace platform {
+namespace {
+
+void ForgetWidget(GtkWidget*, gpointer slot) noexcept {
+  *static_cast<GtkWidget**>(slot) = nullptr;
+}
+
+void SetAccessibleName(GtkWidget* widget, const std::string& name) {
+  if (widget && !name.empty()) atk_object_set_name(gtk_widget_get_accessible(widget), name.c_str());
+}
+
+}  // namespace
+
+// ---- TControl ----
+
+TControl::TControl(TForm& owner, const ComponentLayout& layout, GtkWidget* widget,
+                   std::int32_t areaWidth, std::int32_t areaHeight)
+    : TComponent(owner, layout.name),
+      widget_(widget),
+      bounds_{layout.left, layout.top, layout.left + layout.width, layout.top + layout.height},
+      anchors_(layout.anchors),
+      marginRight_(areaWidth - bounds_.Right),
+      marginBottom_(areaHeight - bounds_.Bottom) {
+  gtk_widget_set_name(widget_, layout.name.c_str());
+  // The window owns the widget; if the toolkit destroys it first, stop using it.
+  destroyHandler_ = Connect(widget_, "destroy", ForgetWidget, &widget_);
+  gtk_widget_show(widget_);
+}
+
+TControl::~TControl() {
+  if (widget_) g_signal_handler_disconnect(widget_, destroyHandler_);
+}
+
+TRect TControl::Place(std::int32_t areaWidth, std::int32_t areaHeight) {
+  const std::int32_t width = bounds_.Width(), height = bounds_.Height();
+  if (anchors_.right) {
+    bounds_.Right = areaWidth - marginRight_;
+    bounds_.Left = anchors_.left ? std::min(bounds_.Left, bounds_.Right) : bounds_.Right - width;
+  }
+  if (anchors_.bottom) {
+    bounds_.Bottom = areaHeight - marginBottom_;
+    bounds_.Top = anchors_.top ? std::min(bounds_.Top, bounds_.Bottom) : bounds_.Bottom - height;
+  }
+  return bounds_;
+}
+
+// ---- TLabel ----
+
+TLabel::TLabel(TForm& owner, const ComponentLayout& layout, std::int32_t areaWidth,
+               std::int32_t areaHeight)
+    : TControl(owner, layout, gtk_label_new(layout.caption.c_str()), areaWidth, areaHeight) {
+  gtk_misc_set_alignment(GTK_MISC(widget_), 0.0f, 0.0f);
+}
+
+std::string TLabel::Caption() const { return widget_ ? gtk_label_get_text(GTK_LABEL(widget_)) : ""; }
+
+void TLabel::SetCaption(const std::string& caption) {
+  if (widget_) gtk_label_set_text(GTK_LABEL(widget_), caption.c_str());
+}
+
+TRect TLabel::Place(std::int32_t areaWidth, std::int32_t areaHeight) {
+  TControl::Place(areaWidth, areaHeight);
+  GtkRequisition natural{0, 0};
+  if (widget_) gtk_widget_get_child_requisition(widget_, &natural);
+  bounds_.Right = bounds_.Left + natural.width;
+  bounds_.Bottom = bounds_.Top + natural.height;
+  return bounds_;
+}
+
+// ---- TEdit ----
+
+TEdit::TEdit(TForm& owner, const ComponentLayout& layout, std::int32_t areaWidth,
+             std::int32_t areaHeight)
+    : TControl(owner, layout, gtk_entry_new(), areaWidth, areaHeight) {
+  SetText(layout.caption);
+  SetAccessibleName(layout.Property("AccessibleName"));
+}
+
+std::string TEdit::Text() const { return widget_ ? gtk_entry_get_text(GTK_ENTRY(widget_)) : ""; }
+
+void TEdit::SetText(const std::string& text) {
+  if (widget_) gtk_entry_set_text(GTK_ENTRY(widget_), text.c_str());
+}
+
+void TEdit::SetAccessibleName(const std::string& name) { platform::SetAccessibleName(widget_, name); }
+
+// ---- TButton ----
+
+namespace {
+void ButtonClicked(GtkButton*, gpointer self) noexcept {
+  auto* button = static_cast<TButton*>(self);
+  button->Owner().Application().Dispatch(button->OnClick);
+}
+}  // namespace
+
+TButton::TButton(TForm& owner, const ComponentLayout& layout, std::int32_t areaWidth,
+                 std::int32_t areaHeight)
+    : TControl(owner, layout, gtk_button_new_with_label(layout.caption.c_str()), areaWidth,
+               areaHeight) {
+  Connect(widget_, "clicked", ButtonClicked, this);
+}
+
+std::string TButton::Caption() const {
+  return widget_ ? gtk_button_get_label(GTK_BUTTON(widget_)) : "";
+}
+
+// ---- TImage ----
+
+TImage::TImage(TForm& owner, const ComponentLayout& layout, std::int32_t areaWidth,
+               std::int32_t areaHeight)
+    : TControl(owner, layout, anchor_box_new(TRUE), areaWidth, areaHeight) {
+  // The bitmap is the double buffer: painting it straight to the window is several times
+  // faster than letting the toolkit buffer every repaint once more.
+  gtk_widget_set_double_buffered(widget_, FALSE);
+  exposeHandler_ = Connect(widget_, "expose-event", Expose, this);
+  bitmap_.OnChange = [this](const std::vector<TRect>& rects) { Invalidate(rects); };
+  SetAccessibleName(layout.Property("AccessibleName"));
+  const std::string picture = layout.Property("Picture");
+  if (!picture.empty()) LoadPicture(picture);
+}
+
+TImage::~TImage() {
+  bitmap_.OnChange = nullptr;
+  if (widget_) g_signal_handler_disconnect(widget_, exposeHandler_);
+}
+
+void TImage::SetAccessibleName(const std::string& name) { platform::SetAccessibleName(widget_, name); }
+
+void TImage::Invalidate(const std::vector<TRect>& rects) {
+  if (!widget_ || !gtk_widget_is_drawable(widget_)) return;
+  RegionPtr region(gdk_region_new());
+  for (const TRect& r : rects) {
+    GdkRectangle g{r.Left, r.Top, r.Width(), r.Height()};
+    gdk_region_union_with_rect(region.get(), &g);
+  }
+  gdk_window_invalidate_region(gtk_widget_get_window(widget_), region.get(), TRUE);
+}
+
+int TImage::Expose(GtkWidget* widget, GdkEventExpose* event, void* self) noexcept {
+  const TBitmap& bitmap = static_cast<TImage*>(self)->bitmap_;
+  GdkWindow* window = gtk_widget_get_window(widget);
+  if (event->window != window) return FALSE;
+  GdkRectangle picture{0, 0, bitmap.Width(), bitmap.Height()};
+
+  GdkRectangle* rects = nullptr;
+  gint count = 0;
+  gdk_region_get_rectangles(event->region, &rects, &count);
+  GdkGC* gc = gtk_widget_get_style(widget)->black_gc;
+  const auto* pixels = reinterpret_cast<const guchar*>(bitmap.Pixels());
+  for (gint i = 0; i < count; ++i) {
+    GdkRectangle part;
+    if (!gdk_rectangle_intersect(&rects[i], &picture, &part)) continue;
+    gdk_draw_rgb_32_image(window, gc, part.x, part.y, part.width, part.height,
+                          GDK_RGB_DITHER_NONE,
+                          pixels + static_cast<std::ptrdiff_t>(part.y) * bitmap.StrideBytes() +
+                              static_cast<std::ptrdiff_t>(part.x) * 4,
+                          bitmap.StrideBytes());
+  }
+  g_free(rects);
+
+  // Whatever the picture does not cover shows the window background.
+  RegionPtr background(gdk_region_copy(event->region));
+  if (picture.width > 0 && picture.height > 0) {
+    RegionPtr covered(gdk_region_rectangle(&picture));
+    gdk_region_subtract(background.get(), covered.get());
+  }
+  gdk_region_get_rectangles(background.get(), &rects, &count);
+  for (gint i = 0; i < count; ++i)
+    gdk_window_clear_area(window, rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+  g_free(rects);
+  return FALSE;  // the controls lying on the picture draw next
+}
+
+void TImage::LoadPicture(const std::string& resourcePath) {
+  const std::string bytes = LoadResource(resourcePath);
+  std::unique_ptr<GdkPixbufLoader, GObjectUnref> loader(gdk_pixbuf_loader_new());
+  GError* error = nullptr;
+  if (!gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()),
+                               bytes.size(), &error) ||
+      !gdk_pixbuf_loader_close(loader.get(), &error)) {
+    std::string message = "picture " + resourcePath + ": " + (error ? error->message : "?");
+    if (error) g_error_free(error);
+    throw std::runtime_error(message);
+  }
+  GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
+  const int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
+  const int channels = gdk_pixbuf_get_n_channels(pixbuf), stride = gdk_pixbuf_get_rowstride(pixbuf);
+  const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+  const guchar* source = gdk_pixbuf_get_pixels(pixbuf);
+  const GdkColor bg = gtk_widget_get_style(widget_)->bg[GTK_STATE_NORMAL];
+  const unsigned background[3] = {bg.red / 257u, bg.green / 257u, bg.blue / 257u};
+
+  std::vector<TColor> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const guchar* p = source + static_cast<std::ptrdiff_t>(y) * stride + x * channels;
+      const unsigned a = alpha ? p[3] : 255u;
+      std::uint8_t rgb[3];
+      for (int c = 0; c < 3; ++c)
+        rgb[c] = static_cast<std::uint8_t>((p[c] * a + background[c] * (255u - a) + 127u) / 255u);
+      pixels[static_cast<std::size_t>(y * width + x)] = RGBToColor(rgb[0], rgb[1], rgb[2]);
+    }
+  }
+  bitmap_.Assign(width, height, pixels.data(), width);
+}
+
+// ---- TTimer ----
+
+TTimer::TTimer(TForm& owner, const ComponentLayout& layout)
+    : TComponent(owner, layout.name),
+      interval_(static_cast<std::uint32_t>(std::max(layout.IntProperty("Interval", 1000), 0))) {
+  SetEnabled(layout.BoolProperty("Enabled", false));
+}
+
+TTimer::~TTimer() { Stop(); }
+
+void TTimer::SetInterval(std::uint32_t milliseconds) {
+  if (milliseconds == interval_) return;
+  interval_ = milliseconds;
+  if (enabled_) Restart();
+}
+
+void TTimer::SetEnabled(bool enabled) {
+  if (enabled == enabled_) return;
+  enabled_ = enabled;
+  if (enabled_) Restart();
+  else Stop();
+}
+
+void TTimer::Restart() {
+  Stop();
+  if (interval_ > 0) source_ = g_timeout_add(interval_, Tick, this);
+}
+
+void TTimer::Stop() {
+  if (source_ != 0) g_source_remove(source_);
+  source_ = 0;
+}
+
+int TTimer::Tick(void* self) noexcept {
+  auto* timer = static_cast<TTimer*>(self);
+  const unsigned source = timer->source_;
+  timer->Owner().Application().Dispatch(timer->OnTimer);
+  // The handler may have stopped or restarted the timer; then this source is already gone.
+  return source == timer->source_ ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+}
+
+}  // namespace platform

@@ -1,0 +1,150 @@
+// The components a window is made of: label, edit field, push button, picture, timer.
+//
+// Every component is created by its window from the window's layout and lives exactly as long
+// as the window. Event handlers are plain callables; the platform enters each of them through
+// the application's one trampoline, so no exception ever reaches the toolkit.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/bitmap.h"
+#include "platform/layout.h"
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _GdkEventExpose GdkEventExpose;
+
+namespace platform {
+
+class TForm;
+
+using TNotifyEvent = std::function<void()>;
+
+class TComponent {
+ public:
+  virtual ~TComponent() = default;
+  TComponent(const TComponent&) = delete;
+  TComponent& operator=(const TComponent&) = delete;
+
+  const std::string& Name() const { return name_; }
+  TForm& Owner() const { return owner_; }
+
+ protected:
+  TComponent(TForm& owner, std::string name) : owner_(owner), name_(std::move(name)) {}
+
+ private:
+  TForm& owner_;
+  std::string name_;
+};
+
+// A component with a place in a window. Its bounds follow its anchors whenever the area it lies
+// in (the window's client area, or a picture) changes size.
+class TControl : public TComponent {
+ public:
+  ~TControl() override;
+
+  std::int32_t Left() const { return bounds_.Left; }
+  std::int32_t Top() const { return bounds_.Top; }
+  std::int32_t Width() const { return bounds_.Width(); }
+  std::int32_t Height() const { return bounds_.Height(); }
+  TRect BoundsRect() const { return bounds_; }
+
+  // The toolkit widget; for the platform's own use.
+  GtkWidget* Widget() const { return widget_; }
+  // Lays the control out in an area of the given size, by its anchors, and returns where the
+  // toolkit widget goes (relative to that area).
+  virtual TRect Place(std::int32_t areaWidth, std::int32_t areaHeight);
+
+ protected:
+  TControl(TForm& owner, const ComponentLayout& layout, GtkWidget* widget,
+           std::int32_t areaWidth, std::int32_t areaHeight);
+
+  GtkWidget* widget_;  // null once the toolkit has destroyed it
+  TRect bounds_;
+
+ private:
+  Anchors anchors_;
+  std::int32_t marginRight_, marginBottom_;  // design distances from the area's far edges
+  unsigned long destroyHandler_ = 0;
+};
+
+class TLabel : public TControl {
+ public:
+  TLabel(TForm& owner, const ComponentLayout& layout, std::int32_t areaWidth,
+         std::int32_t areaHeight);
+  std::string Caption() const;
+  void SetCaption(const std::string& caption);
+  // Labels size themselves to their text.
+  TRect Place(std::int32_t areaWidth, std::int32_t areaHeight) override;
+};
+
+class TEdit : public TControl {
+ public:
+  TEdit(TForm& owner, const ComponentLayout& layout, std::int32_t areaWidth,
+        std::int32_t areaHeight);
+  std::string Text() const;
+  void SetText(const std::string& text);
+  // What assistive technology announces for the field.
+  void SetAccessibleName(const std::string& name);
+};
+
+class TButton : public TControl {
+ public:
+  TButton(TForm& owner, const ComponentLayout& layout, std::int32_t areaWidth,
+          std::int32_t areaHeight);
+  std::string Caption() const;
+  TNotifyEvent OnClick;
+};
+
+// A picture control: shows its bitmap unscaled at its top-left corner; the rest of it shows the
+// window background. A change of the bitmap repaints only the parts that changed. Controls
+// placed inside a picture are drawn over it.
+class TImage : public TControl {
+ public:
+  TImage(TForm& owner, const ComponentLayout& layout, std::int32_t areaWidth,
+         std::int32_t areaHeight);
+  ~TImage() override;
+
+  TBitmap& Bitmap() { return bitmap_; }
+  const TBitmap& Bitmap() const { return bitmap_; }
+  // Loads an embedded PNG; transparent parts are blended over the window background.
+  void LoadPicture(const std::string& resourcePath);
+  void SetAccessibleName(const std::string& name);
+
+ private:
+  void Invalidate(const std::vector<TRect>& rects);
+  static int Expose(GtkWidget* widget, GdkEventExpose* event, void* self) noexcept;
+
+  TBitmap bitmap_;
+  unsigned long exposeHandler_ = 0;
+};
+
+// A timer on the window's event loop. While enabled with an interval above 0 it ticks every
+// interval milliseconds; with 0 it never ticks. Setting the interval it already has, or enabling
+// it when enabled, leaves the running period alone; a new interval while enabled starts a new
+// period from now.
+class TTimer : public TComponent {
+ public:
+  TTimer(TForm& owner, const ComponentLayout& layout);
+  ~TTimer() override;
+
+  std::uint32_t Interval() const { return interval_; }
+  void SetInterval(std::uint32_t milliseconds);
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+
+  TNotifyEvent OnTimer;
+
+ private:
+  void Restart();
+  void Stop();
+  static int Tick(void* self) noexcept;
+
+  std::uint32_t interval_ = 1000;
+  bool enabled_ = false;
+  unsigned source_ = 0;  // the GLib source while ticking, else 0
+};
+
+}  // namespace platform

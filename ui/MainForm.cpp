@@ -1,0 +1,95 @@
+#include "ui/MainForm.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "platform/shell.h"
+#include "ui/read_int_field.h"
+#include "ui/splashform.h"
+#include "view/board_view.h"
+
+TfrmMain::TfrmMain(platform::TApplication& app)
+    : TForm(app, "/orvanto/ui/MainForm.layout", Bindings()) {}
+
+platform::TFormBindings TfrmMain::Bindings() {
+  platform::TFormBindings b;
+  b.Member("Label1", Label1)
+      .Member("txtWidth", txtWidth)
+      .Member("Label2", Label2)
+      .Member("txtHeight", txtHeight)
+      .Member("btnCasuale", btnCasuale)
+      .Member("btnGenerazione", btnGenerazione)
+      .Member("Label3", Label3)
+      .Member("txtTimer", txtTimer)
+      .Member("btnStart", btnStart)
+      .Member("btnArresto", btnArresto)
+      .Member("btnInformazioni", btnInformazioni)
+      .Member("oImg", oImg)
+      .Member("tmrPasso", tmrPasso)
+      .Member("tmrSplash", tmrSplash)
+      .Handler("btnCasualeClick", [this] { btnCasualeClick(); })
+      .Handler("btnGenerazioneClick", [this] { btnGenerazioneClick(); })
+      .Handler("btnStartClick", [this] { btnStartClick(); })
+      .Handler("btnArrestoClick", [this] { btnArrestoClick(); })
+      .Handler("tmrPassoTimer", [this] { tmrPassoTimer(); })
+      .Handler("FormShow", [this] { FormShow(); })
+      .Handler("tmrSplashTimer", [this] { tmrSplashTimer(); })
+      .Handler("btnInformazioniClick", [this] { btnInformazioniClick(); });
+  return b;
+}
+
+void TfrmMain::btnCasualeClick() {
+  tmrPasso->SetEnabled(false);
+  // Whole seconds since the epoch, low 32 bits: two fills in the same second are the same.
+  const auto seed = static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::time(nullptr)));
+  const std::int32_t columns = std::max(ReadIntField(*txtWidth, 20), 1);
+  const std::int32_t rows = std::max(ReadIntField(*txtHeight, 10), 1);
+  board.FillRandom(columns, rows, seed);
+  DrawBoard();
+}
+
+// Before the first fill there is no board: a step, or a tick of a run started before it, has
+// nothing to compute and nothing to paint.
+void TfrmMain::btnGenerazioneClick() {
+  tmrPasso->SetEnabled(false);
+  if (board.empty()) return;
+  board.NextGeneration();
+  DrawBoard();
+}
+
+void TfrmMain::btnStartClick() {
+  const std::int32_t interval = std::max(ReadIntField(*txtTimer, 1000), 0);
+  tmrPasso->SetInterval(static_cast<std::uint32_t>(interval));
+  tmrPasso->SetEnabled(true);
+}
+
+void TfrmMain::btnArrestoClick() { tmrPasso->SetEnabled(false); }
+
+void TfrmMain::tmrPassoTimer() {
+  if (!tmrPasso->Enabled() || board.empty()) return;
+  board.NextGeneration();
+  DrawBoard();
+}
+
+void TfrmMain::FormShow() {
+  frmSplash->Show();
+  tmrSplash->SetEnabled(true);
+}
+
+void TfrmMain::tmrSplashTimer() {
+  frmSplash->Close();
+  tmrSplash->SetEnabled(false);
+}
+
+void TfrmMain::btnInformazioniClick() {
+  frmSplash->Show();
+  tmrSplash->SetEnabled(true);  // an earlier showing's period goes on undisturbed
+  Application().ProcessMessages();
+  platform::Sleep(2000);
+  platform::OpenURL(InfoPageUrl);  // no browser: nothing to tell the user
+}
+
+void TfrmMain::DrawBoard() {
+  CellSize = view::DrawBoard(board, oImg->Bitmap(), oImg->Width(), oImg->Height());
+  Application().ProcessMessages();
+}
