@@ -39,6 +39,9 @@ class TApplication {
   }
   TForm* MainForm() const { return mainForm_; }
 
+  // Gives every window the icon drawn at several sizes (embedded PNGs).
+  void SetIcon(const std::vector<std::string>& resourcePaths);
+
   // Shows the main window and runs the event loop until Terminate.
   void Run();
   // Handles every event that is waiting, then returns. Handlers may run nested in here.

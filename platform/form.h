@@ -75,9 +75,9 @@ class TForm : public TComponent {
   // Builds the window from the layout stored at `layoutResource`. Throws LayoutError when the
   // layout is malformed or does not match `bindings`.
   TForm(TApplication& app, const std::string& layoutResource, const TFormBindings& bindings);
+  TForm(TApplication& app, const FormLayout& layout, const TFormBindings& bindings);
 
  private:
-  TForm(TApplication& app, const FormLayout& layout, const TFormBindings& bindings);
   void Build(const FormLayout& layout);
   void ApplyWindowProperties(const ComponentLayout& form);
   void Bind(const FormLayout& layout, const TFormBindings& bindings);

@@ -1,0 +1,311 @@
+// The component layer on a real display and a real GLib main loop.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/application.h"
+#include "platform/form.h"
+#include "platform/layout.h"
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kLayout = R"(
+[frmTest]
+Kind=Form
+Caption=Prova
+ClientWidth=300
+ClientHeight=200
+
+[tmr]
+Kind=Timer
+Interval=100
+Enabled=false
+OnTimer=tick
+
+[btn]
+Kind=Button
+Left=190
+Top=10
+Width=100
+Height=30
+Caption=Prova
+Anchors=Top;Right
+OnClick=click
+
+[img]
+Kind=Image
+Left=4
+Top=50
+Width=290
+Height=145
+Anchors=Top;Left;Right;Bottom
+)";
+
+class TestForm : public TForm {
+ public:
+  explicit TestForm(TApplication& app, const char* layout = kLayout)
+      : TForm(app, ParseLayout("test", layout),
+              TFormBindings()
+                  .Member("tmr", tmr)
+                  .Member("btn", btn)
+                  .Member("img", img)
+                  .Handler("tick", [this] { Tick(); })
+                  .Handler("click", [this] { onClick(); })) {}
+
+  TTimer* tmr;
+  TButton* btn;
+  TImage* img;
+  Clock::time_point start = Clock::now();
+  std::vector<double> ticks;  // milliseconds after `start`
+  std::function<void()> onTick = [] {};
+  std::function<void()> onClick = [] {};
+
+ private:
+  void Tick() {
+    ticks.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    onTick();
+  }
+};
+
+// Runs the event loop until `done` or the deadline; true if `done` came true.
+bool RunUntil(const std::function<bool()>& done, int milliseconds) {
+  const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+  while (!done()) {
+    if (Clock::now() >= end) return false;
+    g_main_context_iteration(nullptr, FALSE);
+    g_usleep(500);
+  }
+  return true;
+}
+void RunFor(int milliseconds) {
+  RunUntil([] { return false; }, milliseconds);
+}
+
+class Platform : public ::testing::Test {
+ protected:
+  TApplication app;
+  TestForm& form = app.CreateForm<TestForm>();
+};
+
+TEST_F(Platform, TimerTicksAtItsIntervalOnlyWhileEnabled) {
+  RunFor(250);
+  EXPECT_TRUE(form.ticks.empty()) << "a disabled timer ticked";
+  form.tmr->SetInterval(20);
+  form.start = Clock::now();
+  form.tmr->SetEnabled(true);
+  ASSERT_TRUE(RunUntil([&] { return form.ticks.size() >= 3; }, 5000));
+  EXPECT_GE(form.ticks.front(), 19.0) << "the first tick comes one interval after enabling";
+  form.tmr->SetEnabled(false);
+  const auto seen = form.ticks.size();
+  RunFor(150);
+  EXPECT_EQ(form.ticks.size(), seen) << "ticked after being disabled";
+}
+
+TEST_F(Platform, IntervalZeroNeverTicksWhileEnabled) {
+  form.tmr->SetInterval(0);
+  form.tmr->SetEnabled(true);
+  RunFor(200);
+  EXPECT_TRUE(form.ticks.empty());
+  EXPECT_TRUE(form.tmr->Enabled());
+  // A running timer given 0 stops ticking but stays enabled.
+  form.tmr->SetInterval(10);
+  ASSERT_TRUE(RunUntil([&] { return !form.ticks.empty(); }, 5000));
+  form.tmr->SetInterval(0);
+  const auto seen = form.ticks.size();
+  RunFor(150);
+  EXPECT_EQ(form.ticks.size(), seen);
+  EXPECT_TRUE(form.tmr->Enabled());
+}
+
+TEST_F(Platform, SameIntervalOrEnablingAgainKeepsThePeriod) {
+  form.tmr->SetInterval(400);
+  form.start = Clock::now();
+  form.tmr->SetEnabled(true);
+  RunFor(250);
+  form.tmr->SetInterval(400);
+  form.tmr->SetEnabled(true);
+  ASSERT_TRUE(RunUntil([&] { return !form.ticks.empty(); }, 5000));
+  // Restarting at 250 ms would put the tick at 650 ms.
+  EXPECT_LT(form.ticks.front(), 600.0);
+}
+
+TEST_F(Platform, NewIntervalWhileEnabledRestartsThePeriodFromNow) {
+  form.tmr->SetInterval(400);
+  form.tmr->SetEnabled(true);
+  RunFor(300);
+  form.start = Clock::now();
+  form.tmr->SetInterval(300);
+  ASSERT_TRUE(RunUntil([&] { return !form.ticks.empty(); }, 5000));
+  // The old period would have ticked 100 ms after the change.
+  EXPECT_GE(form.ticks.front(), 299.0);
+}
+
+TEST_F(Platform, EnablingRepeatedlyNeverStacksSources) {
+  form.tmr->SetInterval(40);
+  for (int i = 0; i < 5; ++i) {
+    form.tmr->SetEnabled(true);
+    form.tmr->SetEnabled(false);
+    form.tmr->SetEnabled(true);
+  }
+  form.start = Clock::now();
+  RunFor(400);
+  // One source ticks at most ~10 times in 400 ms; stacked sources would tick several times more.
+  EXPECT_LE(form.ticks.size(), 11u);
+  EXPECT_GE(form.ticks.size(), 1u);
+}
+
+TEST_F(Platform, HandlerMayStopOrRetuneItsOwnTimer) {
+  form.tmr->SetInterval(10);
+  form.onTick = [&] { form.tmr->SetEnabled(false); };
+  form.tmr->SetEnabled(true);
+  RunFor(200);
+  EXPECT_EQ(form.ticks.size(), 1u);
+
+  form.ticks.clear();
+  form.onTick = [&] { form.tmr->SetInterval(form.tmr->Interval() + 1); };
+  form.tmr->SetEnabled(true);
+  ASSERT_TRUE(RunUntil([&] { return form.ticks.size() >= 5; }, 5000));
+}
+
+TEST(PlatformLifetime, DestroyingAWindowRemovesItsTimers) {
+  TApplication app;
+  {
+    TestForm form(app);
+    form.tmr->SetInterval(1);
+    form.tmr->SetEnabled(true);
+    RunFor(20);
+  }
+  // A source left behind would call into the destroyed form (the sanitizers see it).
+  RunFor(50);
+  SUCCEED();
+}
+
+// Answers the error report, once it is up, with the given response; records its text.
+struct ErrorReportAnswerer {
+  explicit ErrorReportAnswerer(int answer) : response(answer) {}
+  int response;
+  std::string text;
+  bool seen = false;
+
+  static gboolean Poll(gpointer self) {
+    auto* a = static_cast<ErrorReportAnswerer*>(self);
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w; w = w->next) {
+      GtkWindow* window = GTK_WINDOW(w->data);
+      const char* title = gtk_window_get_title(window);
+      if (GTK_IS_MESSAGE_DIALOG(window) && title && std::string(title) == "Errore" &&
+          gtk_widget_get_visible(GTK_WIDGET(window))) {
+        gchar* text = nullptr;
+        g_object_get(window, "text", &text, nullptr);
+        a->text = text ? text : "";
+        g_free(text);
+        a->seen = true;
+        gtk_dialog_response(GTK_DIALOG(window), a->response);
+      }
+    }
+    g_list_free(windows);
+    return a->seen ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+  }
+};
+
+TEST_F(Platform, HandlerErrorsAreReportedAndTheUserGoesOn) {
+  ErrorReportAnswerer answer(1);  // "Continua"
+  g_timeout_add(20, ErrorReportAnswerer::Poll, &answer);
+  form.onClick = [] { throw std::runtime_error("Memoria insufficiente per una prova"); };
+  gtk_button_clicked(GTK_BUTTON(form.btn->Widget()));
+  EXPECT_TRUE(answer.seen);
+  EXPECT_EQ(answer.text, "Memoria insufficiente per una prova");
+  EXPECT_FALSE(app.Terminated());
+
+  // Allocation failures read as Italian too.
+  ErrorReportAnswerer second(1);
+  g_timeout_add(20, ErrorReportAnswerer::Poll, &second);
+  form.onClick = [] { throw std::bad_alloc(); };
+  gtk_button_clicked(GTK_BUTTON(form.btn->Widget()));
+  EXPECT_EQ(second.text, "Memoria insufficiente.");
+}
+
+TEST_F(Platform, EndingFromTheErrorReportTerminates) {
+  ErrorReportAnswerer answer(2);  // "Termina"
+  g_timeout_add(20, ErrorReportAnswerer::Poll, &answer);
+  bool after = false;
+  form.onClick = [] { throw std::logic_error("guasto"); };
+  gtk_button_clicked(GTK_BUTTON(form.btn->Widget()));
+  form.onClick = [&] { after = true; };
+  gtk_button_clicked(GTK_BUTTON(form.btn->Widget()));
+  EXPECT_TRUE(answer.seen);
+  EXPECT_TRUE(app.Terminated());
+  EXPECT_FALSE(after) << "a handler ran after the program was told to end";
+}
+
+TEST_F(Platform, ControlsFollowTheirAnchors) {
+  form.Show();
+  ASSERT_TRUE(RunUntil([&] { return form.ClientWidth() == 300; }, 5000));
+  EXPECT_EQ(form.btn->BoundsRect(), (TRect{190, 10, 290, 40}));
+  EXPECT_EQ(form.img->BoundsRect(), (TRect{4, 50, 294, 195}));
+
+  gtk_window_resize(GTK_WINDOW(form.Window()), 500, 120);
+  ASSERT_TRUE(RunUntil([&] { return form.ClientWidth() == 500 && form.ClientHeight() == 120; },
+                       5000));
+  EXPECT_EQ(form.btn->BoundsRect(), (TRect{390, 10, 490, 40})) << "right anchor keeps 10 px";
+  EXPECT_EQ(form.img->BoundsRect(), (TRect{4, 50, 494, 115})) << "stretches both ways";
+  GtkAllocation a;
+  gtk_widget_get_allocation(form.img->Widget(), &a);
+  EXPECT_EQ(a.width, 490);
+  EXPECT_EQ(a.height, 65);
+}
+
+TEST(Layouts, MismatchedBindingsAreErrors) {
+  TApplication app;
+  // A handler the window does not offer.
+  EXPECT_THROW(TestForm(app, R"([f]
+Kind=Form
+[tmr]
+Kind=Timer
+OnTimer=nosuch
+[btn]
+Kind=Button
+OnClick=click
+[img]
+Kind=Image
+)"),
+               LayoutError);
+  // A member missing from the layout.
+  EXPECT_THROW(TestForm(app, R"([f]
+Kind=Form
+[tmr]
+Kind=Timer
+OnTimer=tick
+[btn]
+Kind=Button
+OnClick=click
+)"),
+               LayoutError);
+  // A member of another kind.
+  EXPECT_THROW(TestForm(app, R"([f]
+Kind=Form
+[tmr]
+Kind=Timer
+OnTimer=tick
+[btn]
+Kind=Label
+[img]
+Kind=Image
+)"),
+               LayoutError);
+}
+
+}  // namespace
+}  // namespace platform
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

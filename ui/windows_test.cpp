@@ -1,0 +1,151 @@
+// Both windows built from their embedded layouts, and the main window's handlers, on a display.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/application.h"
+#include "resources/resources.h"
+#include "ui/MainForm.h"
+#include "ui/splashform.h"
+
+namespace {
+
+using platform::TRect;
+
+class Windows : public ::testing::Test {
+ protected:
+  platform::TApplication app;
+  TfrmMain& main = app.CreateForm<TfrmMain>();
+  TfrmSplash& splash = app.CreateForm<TfrmSplash>();
+  void SetUp() override { main.frmSplash = &splash; }
+};
+
+TEST_F(Windows, MainWindowFollowsItsLayout) {
+  EXPECT_EQ(main.Caption(), "Orvanto (Automa cellulare)");
+  struct Place {
+    platform::TControl* control;
+    TRect bounds;
+  };
+  const Place places[] = {
+      {main.txtWidth, {8, 28, 88, 49}},          {main.txtHeight, {94, 28, 174, 49}},
+      {main.btnCasuale, {188, 15, 288, 55}},     {main.btnGenerazione, {296, 15, 396, 55}},
+      {main.txtTimer, {420, 28, 500, 49}},       {main.btnStart, {532, 15, 632, 55}},
+      {main.btnArresto, {640, 15, 740, 55}},     {main.btnInformazioni, {764, 15, 864, 55}},
+      {main.oImg, {4, 60, 878, 667}},
+  };
+  for (const Place& p : places) EXPECT_EQ(p.control->BoundsRect(), p.bounds) << p.control->Name();
+  const std::pair<platform::TControl*, int> labels[] = {
+      {main.Label1, 10}, {main.Label2, 94}, {main.Label3, 420}};
+  for (const auto& [label, left] : labels) {
+    EXPECT_EQ(label->Left(), left);
+    EXPECT_EQ(label->Top(), 12);
+  }
+  EXPECT_EQ(main.Label1->Caption(), "Larghezza");
+  EXPECT_EQ(main.Label2->Caption(), "Altezza");
+  EXPECT_EQ(main.Label3->Caption(), "Intervallo (ms)");
+  EXPECT_EQ(main.txtWidth->Text(), "60");
+  EXPECT_EQ(main.txtHeight->Text(), "60");
+  EXPECT_EQ(main.txtTimer->Text(), "1000");
+  const std::pair<platform::TButton*, const char*> buttons[] = {
+      {main.btnCasuale, "Casuale"}, {main.btnGenerazione, "Generazione"},
+      {main.btnStart, "Avvio"},     {main.btnArresto, "Arresto"},
+      {main.btnInformazioni, "Informazioni"}};
+  for (const auto& [button, caption] : buttons) EXPECT_EQ(button->Caption(), caption);
+  EXPECT_FALSE(main.tmrPasso->Enabled());
+  EXPECT_EQ(main.tmrPasso->Interval(), 1000u);
+  EXPECT_FALSE(main.tmrSplash->Enabled());
+  EXPECT_EQ(main.tmrSplash->Interval(), 3000u);
+}
+
+TEST_F(Windows, SplashWindowFollowsItsLayout) {
+  EXPECT_EQ(splash.Caption(), "frmSplash");
+  EXPECT_FALSE(splash.Visible());
+  EXPECT_EQ(splash.imgSplash->BoundsRect(), (TRect{0, 0, 640, 480}));
+  EXPECT_EQ(splash.imgSplash->Bitmap().Width(), 640);
+  EXPECT_EQ(splash.imgSplash->Bitmap().Height(), 480);
+  EXPECT_EQ(splash.lblVersione->Caption(), "ver. 1.0");
+}
+
+TEST_F(Windows, NoBoardBeforeTheFirstFill) {
+  EXPECT_EQ(main.board.BoardWidth(), 0);
+  EXPECT_EQ(main.CellSize, 0);
+  main.btnGenerazioneClick();
+  main.tmrPasso->SetEnabled(true);
+  main.tmrPassoTimer();
+  EXPECT_EQ(main.oImg->Bitmap().Width(), 0);
+  EXPECT_TRUE(main.board.empty());
+}
+
+TEST_F(Windows, FillReadsTheFieldsAndFitsThePicture) {
+  struct Case {
+    const char* width;
+    const char* height;
+    std::int32_t columns, rows, cellSize;
+  };
+  const Case cases[] = {
+      {"60", "60", 60, 60, 10},  {"$10", "%101", 16, 5, 54}, {"abc", "", 20, 10, 43},
+      {"0", "-3", 1, 1, 607},    {"1000", "60", 1000, 60, 0}, {"7 ", "  7", 20, 7, 43},
+  };
+  for (const Case& c : cases) {
+    main.txtWidth->SetText(c.width);
+    main.txtHeight->SetText(c.height);
+    main.btnCasualeClick();
+    EXPECT_EQ(main.board.BoardWidth(), c.columns) << c.width;
+    EXPECT_EQ(main.board.BoardHeight(), c.rows) << c.height;
+    EXPECT_EQ(main.CellSize, c.cellSize) << c.width << " x " << c.height;
+    EXPECT_EQ(main.oImg->Bitmap().Width(), c.columns * c.cellSize);
+    EXPECT_EQ(main.oImg->Bitmap().Height(), c.rows * c.cellSize);
+  }
+}
+
+TEST_F(Windows, RunStartsFromTheIntervalFieldAndStops) {
+  main.btnCasualeClick();
+  main.txtTimer->SetText("-5");
+  main.btnStartClick();
+  EXPECT_TRUE(main.tmrPasso->Enabled());
+  EXPECT_EQ(main.tmrPasso->Interval(), 0u);
+  main.txtTimer->SetText("zz");
+  main.btnStartClick();
+  EXPECT_EQ(main.tmrPasso->Interval(), 1000u);
+  main.btnGenerazioneClick();
+  EXPECT_FALSE(main.tmrPasso->Enabled()) << "a single step stops the run";
+  main.btnStartClick();
+  main.btnCasualeClick();
+  EXPECT_FALSE(main.tmrPasso->Enabled()) << "a new board stops the run";
+  main.btnStartClick();
+  main.btnArrestoClick();
+  EXPECT_FALSE(main.tmrPasso->Enabled());
+}
+
+TEST_F(Windows, TooLargeABoardLeavesTheOldOneAndItsPicture) {
+  main.txtWidth->SetText("12");
+  main.txtHeight->SetText("9");
+  main.btnCasualeClick();
+  const auto before = main.oImg->Bitmap().Width();
+  std::vector<std::int32_t> cells;
+  for (auto column : main.board.Cells()) cells.insert(cells.end(), column, column + 9);
+
+  main.txtWidth->SetText("100000");
+  main.txtHeight->SetText("100000");
+  try {
+    main.btnCasualeClick();
+    FAIL() << "no error";
+  } catch (const life::BoardTooLarge& e) {
+    EXPECT_STREQ(e.what(), "Memoria insufficiente per una griglia di 100000 × 100000 celle");
+  }
+  EXPECT_EQ(main.board.BoardWidth(), 12);
+  EXPECT_EQ(main.oImg->Bitmap().Width(), before);
+  std::vector<std::int32_t> after;
+  for (auto column : main.board.Cells()) after.insert(after.end(), column, column + 9);
+  EXPECT_EQ(after, cells);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RegisterResources();
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

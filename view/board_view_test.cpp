@@ -1,0 +1,87 @@
+#include "view/board_view.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace view {
+namespace {
+
+using platform::clBlack;
+using platform::clWhite;
+using platform::TBitmap;
+
+TEST(FitCellSize, LargestSquareThatFits) {
+  struct Case {
+    std::int32_t columns, rows, width, height, expected;
+  };
+  const Case cases[] = {
+      {60, 60, 874, 607, 10},   // the default board in the window at its design size
+      {1000, 60, 874, 607, 0},  // more columns than pixels: nothing visible
+      {1, 1, 874, 607, 607},
+      {200, 10, 874, 607, 4},
+      {874, 607, 874, 607, 1},
+      {60, 60, 0, 607, 0},
+      {60, 60, -5, 607, 0},  // a control squeezed to nothing
+      {2147483647, 1, 874, 607, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FitCellSize(c.columns, c.rows, c.width, c.height), c.expected)
+        << c.columns << 'x' << c.rows << " in " << c.width << 'x' << c.height;
+}
+
+// Pixel (x, y) as the board says it must be, for cell size `size`.
+platform::TColor Expected(const life::Board& board, std::int32_t size, std::int32_t x,
+                          std::int32_t y) {
+  return board.Cells()[static_cast<std::size_t>(x / size)][y / size] == 1 ? clBlack : clWhite;
+}
+
+TEST(DrawBoard, PaintsSquaresEdgeToEdge) {
+  life::Board board;
+  board.LoadCells({{1, 0}, {0, 1}, {1, 1}});  // 3 columns, 2 rows
+  TBitmap bitmap;
+  int announcements = 0;
+  bitmap.OnChange = [&](const std::vector<platform::TRect>&) { ++announcements; };
+  EXPECT_EQ(DrawBoard(board, bitmap, 11, 7), 3);
+  EXPECT_EQ(announcements, 1);
+  ASSERT_EQ(bitmap.Width(), 9);
+  ASSERT_EQ(bitmap.Height(), 6);
+  for (std::int32_t y = 0; y < 6; ++y)
+    for (std::int32_t x = 0; x < 9; ++x)
+      EXPECT_EQ(bitmap.Pixel(x, y), Expected(board, 3, x, y)) << x << ',' << y;
+}
+
+TEST(DrawBoard, TooManyCellsGiveAnEmptyPicture) {
+  life::Board board;
+  board.FillRandom(1000, 60, 7);
+  TBitmap bitmap;
+  bitmap.SetSize(600, 600);
+  EXPECT_EQ(DrawBoard(board, bitmap, 874, 607), 0);
+  EXPECT_EQ(bitmap.Width(), 0);
+  EXPECT_EQ(bitmap.Height(), 0);
+}
+
+// Repainting into the same bitmap, generation after generation and across control sizes, gives
+// exactly the picture a fresh bitmap gets: nothing of an earlier picture survives.
+TEST(DrawBoard, RepaintEqualsAFreshPaint) {
+  life::Board board;
+  board.FillRandom(97, 61, 12345);
+  TBitmap reused;
+  const std::int32_t sizes[][2] = {{874, 607}, {874, 607}, {300, 200}, {97, 61}, {874, 607}};
+  for (const auto& size : sizes) {
+    board.NextGeneration();
+    DrawBoard(board, reused, size[0], size[1]);
+    TBitmap fresh;
+    const std::int32_t cell = DrawBoard(board, fresh, size[0], size[1]);
+    ASSERT_EQ(reused.Width(), fresh.Width());
+    ASSERT_EQ(reused.Height(), fresh.Height());
+    ASSERT_EQ(fresh.Width(), 97 * cell);
+    for (std::int32_t y = 0; y < fresh.Height(); ++y)
+      for (std::int32_t x = 0; x < fresh.Width(); ++x)
+        ASSERT_EQ(reused.Pixel(x, y), fresh.Pixel(x, y)) << x << ',' << y;
+  }
+}
+
+}  // namespace
+}  // namespace view
