@@ -1,0 +1,170 @@
+#include "life/board.h"
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <random>
+#include <utility>
+
+namespace life {
+namespace {
+
+using Cell = std::int32_t;
+
+// A column is [ghost row -1][rows 0 .. rows-1][ghost row `rows`]. In a column taller than a
+// cache line, row 0 starts on a 64-byte boundary (one line, one 512-bit vector), so that the
+// stores of a step are aligned; the ghost row -1 is the last cell of the line before, and the
+// column is padded to a whole number of lines. Short columns are packed back to back instead:
+// a board a few cells high would otherwise be mostly padding, and a step would stream several
+// times the memory its cells take.
+constexpr std::size_t kAlignBytes = 64;
+constexpr std::uint64_t kLineCells = kAlignBytes / sizeof(Cell);
+
+struct ColumnLayout {
+  std::uint64_t stride;    // cells from the start of one column to the start of the next
+  std::uint64_t row_zero;  // cells from the start of a column to its row 0
+};
+
+// Exact in 64 bits for any rows.
+ColumnLayout LayoutFor(std::int32_t rows) {
+  const std::uint64_t used = static_cast<std::uint64_t>(rows) + 2;  // with both ghost rows
+  if (used <= kLineCells) return {used, 1};
+  const std::uint64_t after_row_zero = static_cast<std::uint64_t>(rows) + 1;
+  return {kLineCells + (after_row_zero + kLineCells - 1) / kLineCells * kLineCells, kLineCells};
+}
+
+// 0 when the system does not say.
+std::uint64_t PhysicalMemoryBytes() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long page_size = sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || page_size <= 0) return 0;
+  const auto p = static_cast<std::uint64_t>(pages);
+  const auto s = static_cast<std::uint64_t>(page_size);
+  if (p > std::numeric_limits<std::uint64_t>::max() / s) {
+    return std::numeric_limits<std::uint64_t>::max();
+  }
+  return p * s;
+}
+
+// Whether the two boards (cells and next) of this size fit in physical memory. Counted per
+// column so that nothing overflows even for INT32_MAX x INT32_MAX: a column of both boards is at
+// most about 2 * 8 GiB, and the comparison divides instead of multiplying.
+bool FitsInMemory(std::int32_t columns, std::int32_t rows) {
+  const std::uint64_t physical = PhysicalMemoryBytes();
+  if (physical == 0) return true;  // Unknown: let the allocation decide.
+  const std::uint64_t per_column = 2 * (LayoutFor(rows).stride * sizeof(Cell) + sizeof(Cell*));
+  return static_cast<std::uint64_t>(columns) <= physical / per_column;
+}
+
+std::string TooLargeMessage(std::int32_t columns, std::int32_t rows) {
+  return "Memoria insufficiente per una griglia di " + std::to_string(columns) + " \u00d7 " +
+         std::to_string(rows) + " celle";
+}
+
+}  // namespace
+
+BoardTooLarge::BoardTooLarge(std::int32_t columns, std::int32_t rows)
+    : std::runtime_error(TooLargeMessage(columns, rows)) {}
+
+void Board::AlignedFree::operator()(std::int32_t* block) const noexcept {
+  ::operator delete[](block, std::align_val_t{kAlignBytes});
+}
+
+Board::Board() : kernel_(&availableKernels().front()) {}
+
+Board::~Board() = default;
+
+std::span<const std::int32_t* const> Board::Cells() const {
+  return {cells_.columns.data(), cells_.columns.size()};
+}
+
+Board::Grid Board::MakeGrid(std::int32_t columns, std::int32_t rows) {
+  // The caller has checked FitsInMemory, so every size below fits in size_t.
+  const ColumnLayout layout = LayoutFor(rows);
+  const auto stride = static_cast<std::size_t>(layout.stride);
+  const std::size_t count = static_cast<std::size_t>(columns) * stride;
+  Grid grid;
+  void* raw = ::operator new[](count * sizeof(Cell), std::align_val_t{kAlignBytes});
+  grid.block.reset(static_cast<Cell*>(raw));
+  // Padding and ghost rows start at 0 so that the block never holds indeterminate values.
+  std::memset(raw, 0, count * sizeof(Cell));
+  grid.columns.resize(static_cast<std::size_t>(columns));
+  Cell* column = grid.block.get() + layout.row_zero;
+  for (auto& start : grid.columns) {
+    start = column;
+    column += stride;
+  }
+  return grid;
+}
+
+// Builds the new boards off to the side and only then swaps them in, so that a failure (too
+// large, out of memory) leaves the current board untouched.
+template <class FillColumns>
+void Board::Replace(std::int32_t columns, std::int32_t rows, FillColumns fill) {
+  if (!FitsInMemory(columns, rows)) throw BoardTooLarge(columns, rows);
+  Grid cells;
+  Grid next;
+  try {
+    cells = MakeGrid(columns, rows);
+    next = MakeGrid(columns, rows);
+  } catch (const std::bad_alloc&) {
+    throw BoardTooLarge(columns, rows);
+  }
+  fill(cells.columns);
+  std::swap(cells_, cells);
+  std::swap(next_, next);
+  width_ = columns;
+  height_ = rows;
+}
+
+void Board::FillRandom(std::int32_t columns, std::int32_t rows, std::uint32_t seed) {
+  if (columns < 1 || rows < 1) {
+    throw std::invalid_argument("Board::FillRandom: the board needs at least one column and row");
+  }
+  Replace(columns, rows, [rows, seed](const std::vector<Cell*>& grid) {
+    std::mt19937 generator(seed);
+    for (Cell* column : grid) {
+      for (std::int32_t row = 0; row < rows; ++row) {
+        column[row] = static_cast<Cell>(generator() >> 31);
+      }
+    }
+  });
+}
+
+void Board::LoadCells(const std::vector<std::vector<std::int32_t>>& columns) {
+  constexpr auto kMax = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+  if (columns.empty() || columns.size() > kMax) {
+    throw std::invalid_argument("Board::LoadCells: need between 1 and INT32_MAX columns");
+  }
+  const std::size_t rows = columns.front().size();
+  if (rows == 0 || rows > kMax) {
+    throw std::invalid_argument("Board::LoadCells: need between 1 and INT32_MAX rows");
+  }
+  for (const auto& column : columns) {
+    if (column.size() != rows) {
+      throw std::invalid_argument("Board::LoadCells: columns of different lengths");
+    }
+    for (const Cell cell : column) {
+      if (cell != 0 && cell != 1) {
+        throw std::invalid_argument("Board::LoadCells: a cell is neither 0 nor 1");
+      }
+    }
+  }
+  Replace(static_cast<std::int32_t>(columns.size()), static_cast<std::int32_t>(rows),
+          [&columns, rows](const std::vector<Cell*>& grid) {
+            for (std::size_t col = 0; col < grid.size(); ++col) {
+              std::memcpy(grid[col], columns[col].data(), rows * sizeof(Cell));
+            }
+          });
+}
+
+void Board::NextGeneration() {
+  if (empty()) return;
+  kernel_->step(cells_.columns.data(), next_.columns.data(), width_, height_);
+  std::swap(cells_, next_);
+}
+
+}  // namespace life

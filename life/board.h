@@ -1,0 +1,90 @@
+// The Life board: a toroidal rectangle of cells playing B3/S23.
+//
+// Cells are stored column by column: Cells()[col][row], column 0 at the left, row 0 at the top.
+// A cell holds 0 (dead) or 1 (alive). Neighbours wrap: column -1 is the last column and row -1
+// the last row. Before the first fill the board has no cells and both dimensions are 0.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace life {
+
+// Raised by FillRandom when the two boards cannot fit in memory. The message is for the user.
+class BoardTooLarge : public std::runtime_error {
+ public:
+  BoardTooLarge(std::int32_t columns, std::int32_t rows);
+};
+
+// One way of computing the next generation; the same code compiled for different CPUs.
+struct StepKernel {
+  const char* name;
+  // next[col][row] := next state of cells[col][row] for the whole torus. Every column must have
+  // room for a ghost row at index -1 and at index `rows`: the kernel writes the wrapped rows
+  // there (in `cells`) before reading them, so that no cell needs a wrapped index.
+  void (*step)(std::int32_t* const* cells, std::int32_t* const* next, std::int32_t columns,
+               std::int32_t rows);
+};
+
+// The kernels this CPU can run, fastest first.
+std::span<const StepKernel> availableKernels();
+
+class Board {
+ public:
+  Board();
+  ~Board();
+  Board(const Board&) = delete;
+  Board& operator=(const Board&) = delete;
+
+  // Sets the dimensions (both at least 1) and gives every cell one output of MT19937 seeded with
+  // `seed`, column by column, taking the output's most significant bit. Throws BoardTooLarge
+  // before touching anything if the boards would not fit in physical memory; on any failure the
+  // previous board is left exactly as it was. Throws std::invalid_argument for a dimension < 1.
+  void FillRandom(std::int32_t columns, std::int32_t rows, std::uint32_t seed);
+
+  // Replaces Cells by the next generation, computed synchronously. Does nothing on an empty
+  // board. Never allocates.
+  void NextGeneration();
+
+  std::int32_t BoardWidth() const { return width_; }
+  std::int32_t BoardHeight() const { return height_; }
+  // Cells()[col][row], read-only. Valid until the next NextGeneration, FillRandom or LoadCells.
+  std::span<const std::int32_t* const> Cells() const;
+  bool empty() const { return width_ == 0; }
+
+  // Picks the kernel NextGeneration uses (the tests run every kernel this CPU has).
+  void useKernel(const StepKernel& kernel) { kernel_ = &kernel; }
+
+  // Replaces the board by the given columns (all of one length, cells 0 or 1): how tests and
+  // benchmarks set up a known board. Same memory check and guarantee as FillRandom; throws
+  // std::invalid_argument (changing nothing) for no columns, no rows, ragged columns or a cell
+  // other than 0 and 1.
+  void LoadCells(const std::vector<std::vector<std::int32_t>>& columns);
+
+ private:
+  struct AlignedFree {
+    void operator()(std::int32_t* block) const noexcept;
+  };
+  // One generation: a single 64-byte aligned block holding every column, and a pointer to row 0
+  // of each column inside it. Each column keeps a ghost row at -1 and at `rows`.
+  struct Grid {
+    std::unique_ptr<std::int32_t[], AlignedFree> block;
+    std::vector<std::int32_t*> columns;
+  };
+
+  static Grid MakeGrid(std::int32_t columns, std::int32_t rows);
+  template <class FillColumns>
+  void Replace(std::int32_t columns, std::int32_t rows, FillColumns fill);
+
+  std::int32_t width_ = 0;
+  std::int32_t height_ = 0;
+  Grid cells_;
+  Grid next_;
+  const StepKernel* kernel_;
+};
+
+}  // namespace life

@@ -1,0 +1,224 @@
+// Board set-up: the random fill, loading cells, and boards too large for the machine.
+#include "life/board.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "life/test_support.h"
+
+namespace life {
+namespace {
+
+using testing::Columns;
+using testing::FromRows;
+using testing::Snapshot;
+
+constexpr std::int32_t kMaxInt = std::numeric_limits<std::int32_t>::max();
+
+// MT19937 written out from its published definition, independent of <random>, to check the fill
+// against.
+class ReferenceMt19937 {
+ public:
+  explicit ReferenceMt19937(std::uint32_t seed) {
+    state_[0] = seed;
+    for (std::uint32_t i = 1; i < kN; ++i) {
+      state_[i] = 1812433253u * (state_[i - 1] ^ (state_[i - 1] >> 30)) + i;
+    }
+    index_ = kN;
+  }
+
+  std::uint32_t operator()() {
+    if (index_ == kN) Twist();
+    std::uint32_t y = state_[index_++];
+    y ^= y >> 11;
+    y ^= (y << 7) & 0x9d2c5680u;
+    y ^= (y << 15) & 0xefc60000u;
+    y ^= y >> 18;
+    return y;
+  }
+
+ private:
+  static constexpr std::uint32_t kN = 624;
+  static constexpr std::uint32_t kM = 397;
+
+  void Twist() {
+    for (std::uint32_t i = 0; i < kN; ++i) {
+      const std::uint32_t y = (state_[i] & 0x80000000u) | (state_[(i + 1) % kN] & 0x7fffffffu);
+      state_[i] = state_[(i + kM) % kN] ^ (y >> 1) ^ ((y & 1u) != 0 ? 0x9908b0dfu : 0u);
+    }
+    index_ = 0;
+  }
+
+  std::array<std::uint32_t, kN> state_{};
+  std::uint32_t index_;
+};
+
+TEST(Mt19937, TenThousandthOutputOfTheDefaultSeedIsTheKnownValue) {
+  // 4123659995 is the value the generator's definition gives for this position; both the
+  // reference above and the library generator the board uses must produce it.
+  ReferenceMt19937 reference(5489u);
+  std::mt19937 library;
+  for (int i = 1; i < 10000; ++i) {
+    reference();
+    library();
+  }
+  EXPECT_EQ(reference(), 4123659995u);
+  EXPECT_EQ(library(), 4123659995u);
+}
+
+TEST(Board, StartsEmpty) {
+  Board board;
+  EXPECT_TRUE(board.empty());
+  EXPECT_EQ(board.BoardWidth(), 0);
+  EXPECT_EQ(board.BoardHeight(), 0);
+  EXPECT_TRUE(board.Cells().empty());
+}
+
+TEST(FillRandom, TakesTheTopBitOfOneOutputPerCellColumnByColumn) {
+  struct Case {
+    std::int32_t columns;
+    std::int32_t rows;
+    std::uint32_t seed;
+  };
+  const Case cases[] = {
+      {1, 1, 0u}, {1, 700, 5489u}, {700, 1, 42u}, {13, 29, 0xffffffffu}, {64, 64, 123456789u}};
+  Board board;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows) + " seed " +
+                 std::to_string(c.seed));
+    board.FillRandom(c.columns, c.rows, c.seed);
+    ASSERT_EQ(board.BoardWidth(), c.columns);
+    ASSERT_EQ(board.BoardHeight(), c.rows);
+    ASSERT_EQ(board.Cells().size(), static_cast<std::size_t>(c.columns));
+    ReferenceMt19937 reference(c.seed);
+    int mismatches = 0;
+    for (std::int32_t col = 0; col < c.columns; ++col) {
+      for (std::int32_t row = 0; row < c.rows; ++row) {
+        const auto expected = static_cast<std::int32_t>(reference() >> 31);
+        if (board.Cells()[static_cast<std::size_t>(col)][row] != expected) ++mismatches;
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+  }
+}
+
+TEST(FillRandom, SameSeedGivesTheSameBoardAndAnotherSeedAnother) {
+  Board a;
+  Board b;
+  a.FillRandom(40, 30, 99u);
+  b.FillRandom(40, 30, 99u);
+  EXPECT_EQ(Snapshot(a), Snapshot(b));
+  // The generator is re-seeded by every fill, not continued.
+  a.FillRandom(40, 30, 99u);
+  EXPECT_EQ(Snapshot(a), Snapshot(b));
+  b.FillRandom(40, 30, 100u);
+  EXPECT_NE(Snapshot(a), Snapshot(b));
+}
+
+TEST(FillRandom, RejectsDimensionsBelowOneAndKeepsTheBoard) {
+  Board board;
+  board.FillRandom(6, 4, 1u);
+  const Columns before = Snapshot(board);
+  for (const auto& [columns, rows] : {std::pair{0, 5}, {5, 0}, {-1, 5}, {5, -1}, {0, 0}}) {
+    SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
+    EXPECT_THROW(board.FillRandom(columns, rows, 1u), std::invalid_argument);
+    EXPECT_EQ(Snapshot(board), before);
+  }
+}
+
+TEST(LoadCells, SetsDimensionsAndCells) {
+  const Columns cells = FromRows({"#..", ".#.", "..#", "##."});
+  Board board;
+  board.LoadCells(cells);
+  EXPECT_EQ(board.BoardWidth(), 3);
+  EXPECT_EQ(board.BoardHeight(), 4);
+  EXPECT_EQ(Snapshot(board), cells);
+}
+
+TEST(LoadCells, RejectsMalformedInputAndKeepsTheBoard) {
+  struct Case {
+    const char* what;
+    Columns cells;
+  };
+  const Case cases[] = {
+      {"no columns", {}},
+      {"no rows", {{}, {}}},
+      {"ragged columns", {{0, 1}, {1}}},
+      {"a cell of 2", {{0, 2}, {1, 0}}},
+      {"a cell of -1", {{0, 1}, {-1, 0}}},
+  };
+  Board board;
+  board.FillRandom(5, 3, 8u);
+  const Columns before = Snapshot(board);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_THROW(board.LoadCells(c.cells), std::invalid_argument);
+    EXPECT_EQ(board.BoardWidth(), 5);
+    EXPECT_EQ(board.BoardHeight(), 3);
+    EXPECT_EQ(Snapshot(board), before);
+  }
+}
+
+double PhysicalMemoryBytes() {
+  return static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGE_SIZE));
+}
+
+// Any layout needs at least this much: 4 bytes per cell in each of the two boards, plus the
+// column pointers Cells() hands out. Computed in floating point so that nothing overflows.
+double LeastBytesNeeded(std::int32_t columns, std::int32_t rows) {
+  return 2.0 * 4.0 * static_cast<double>(columns) * static_cast<double>(rows) +
+         8.0 * static_cast<double>(columns);
+}
+
+std::string Message(std::int32_t columns, std::int32_t rows) {
+  return "Memoria insufficiente per una griglia di " + std::to_string(columns) + " × " +
+         std::to_string(rows) + " celle";
+}
+
+TEST(BoardTooLarge, MessageIsItalianAndNamesTheSize) {
+  EXPECT_STREQ(BoardTooLarge(100000, 100000).what(),
+               "Memoria insufficiente per una griglia di 100000 \xC3\x97 100000 celle");
+  EXPECT_STREQ(BoardTooLarge(874, 607).what(),
+               "Memoria insufficiente per una griglia di 874 \xC3\x97 607 celle");
+}
+
+// The memory check happens before anything is allocated (under AddressSanitizer an allocation of
+// this size would abort the test), and a refused board leaves the previous one as it was.
+TEST(FillRandom, RefusesBoardsLargerThanMemoryAndKeepsThePreviousBoard) {
+  const std::pair<std::int32_t, std::int32_t> sizes[] = {
+      {100000, 100000}, {kMaxInt, kMaxInt}, {kMaxInt, 1},   {1, kMaxInt},
+      {kMaxInt, 2},     {2, kMaxInt},       {65536, 65536}, {kMaxInt / 3, 3}};
+  Board board;
+  board.FillRandom(9, 7, 2024u);
+  const Columns before = Snapshot(board);
+  int checked = 0;
+  for (const auto& [columns, rows] : sizes) {
+    SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
+    if (LeastBytesNeeded(columns, rows) <= PhysicalMemoryBytes()) continue;  // might fit here
+    ++checked;
+    try {
+      board.FillRandom(columns, rows, 1u);
+      ADD_FAILURE() << "no BoardTooLarge";
+    } catch (const BoardTooLarge& e) {
+      EXPECT_EQ(e.what(), Message(columns, rows));
+    }
+    EXPECT_EQ(board.BoardWidth(), 9);
+    EXPECT_EQ(board.BoardHeight(), 7);
+    EXPECT_EQ(Snapshot(board), before);
+  }
+  if (checked == 0) GTEST_SKIP() << "this machine has room for every size in the table";
+  // The kept board is still a working board.
+  board.NextGeneration();
+  EXPECT_EQ(Snapshot(board), testing::LiteralNext(before));
+}
+
+}  // namespace
+}  // namespace life

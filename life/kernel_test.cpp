@@ -1,0 +1,214 @@
+// The generation step, run on every kernel this CPU has.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <random>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "life/board.h"
+#include "life/test_support.h"
+
+namespace life {
+
+// Names the kernel in test output instead of printing its address.
+static void PrintTo(const StepKernel* kernel, std::ostream* out) {
+  *out << kernel->name;
+}
+
+namespace {
+
+using testing::Columns;
+using testing::FromRows;
+using testing::LiteralNext;
+using testing::Render;
+using testing::Snapshot;
+
+class KernelTest : public ::testing::TestWithParam<const StepKernel*> {
+ protected:
+  KernelTest() { board_.useKernel(*GetParam()); }
+  Board board_;
+};
+
+std::vector<const StepKernel*> AllKernels() {
+  std::vector<const StepKernel*> out;
+  for (const StepKernel& kernel : availableKernels()) out.push_back(&kernel);
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllKernels, KernelTest, ::testing::ValuesIn(AllKernels()),
+                         [](const ::testing::TestParamInfo<const StepKernel*>& param_info) {
+                           return std::string(param_info.param->name);
+                         });
+
+TEST(AvailableKernels, EndWithThePortableOneAndHaveDistinctNames) {
+  const auto kernels = availableKernels();
+  ASSERT_FALSE(kernels.empty());
+  EXPECT_EQ(std::string_view(kernels.back().name), "portable");
+  std::set<std::string_view> names;
+  for (const StepKernel& kernel : kernels) {
+    EXPECT_NE(kernel.step, nullptr) << kernel.name;
+    EXPECT_TRUE(names.insert(kernel.name).second) << kernel.name;
+  }
+}
+
+struct RuleCase {
+  const char* what;
+  Columns before;
+  Columns after;
+};
+
+// Worked out by hand from the wrapped-read rule. On narrow boards the same cell is several of
+// the 8 neighbours: on 1 x 1 a cell is all 8 of its own; on a single column the cells above and
+// below count 3 times each and the cell itself twice; on 2 wide the other column counts twice.
+const std::vector<RuleCase>& RuleCases() {
+  static const std::vector<RuleCase> cases = {
+      {"1x1 live cell is its own 8 neighbours and dies", FromRows({"#"}), FromRows({"."})},
+      {"1x1 dead cell stays dead", FromRows({"."}), FromRows({"."})},
+      {"one column, middle cell: it survives (n=2), both neighbours are born (n=3)",
+       FromRows({".", ".", "#", ".", "."}), FromRows({".", "#", "#", "#", "."})},
+      {"one column, two cells: both die (n=5), the cells beside them are born (n=3)",
+       FromRows({".", "#", "#", ".", "."}), FromRows({"#", ".", ".", "#", "."})},
+      {"one row, middle cell", FromRows({"..#.."}), FromRows({".###."})},
+      {"2 wide: a lone cell dies and nothing is born (at most n=2)",
+       FromRows({"..", "#.", "..", ".."}), FromRows({"..", "..", "..", ".."})},
+      {"2 wide: a full row grows to three rows", FromRows({"..", "##", "..", ".."}),
+       FromRows({"##", "##", "##", ".."})},
+      {"2 high: a full column grows to three columns", FromRows({".#..", ".#.."}),
+       FromRows({"###.", "###."})},
+      {"2x2 with one full row is still (each live cell sees the other twice)",
+       FromRows({"##", ".."}), FromRows({"##", ".."})},
+      {"full 2x2 dies (n=8)", FromRows({"##", "##"}), FromRows({"..", ".."})},
+      {"full 3x3 dies (n=8)", FromRows({"###", "###", "###"}), FromRows({"...", "...", "..."})},
+      {"blinker on 5x5", FromRows({".....", ".....", ".###.", ".....", "....."}),
+       FromRows({".....", "..#..", "..#..", "..#..", "....."})},
+      {"block on 4x4 is still", FromRows({"....", ".##.", ".##.", "...."}),
+       FromRows({"....", ".##.", ".##.", "...."})},
+      {"empty board stays empty", FromRows({"....", "....", "...."}),
+       FromRows({"....", "....", "...."})},
+  };
+  return cases;
+}
+
+TEST_P(KernelTest, SmallBoardsGiveTheirKnownNextState) {
+  for (const RuleCase& c : RuleCases()) {
+    SCOPED_TRACE(c.what);
+    board_.LoadCells(c.before);
+    board_.NextGeneration();
+    ASSERT_EQ(board_.BoardWidth(), static_cast<std::int32_t>(c.after.size()));
+    ASSERT_EQ(board_.BoardHeight(), static_cast<std::int32_t>(c.after.front().size()));
+    EXPECT_EQ(Snapshot(board_), c.after)
+        << "got" << Render(Snapshot(board_)) << "\nexpected" << Render(c.after);
+  }
+}
+
+// Oscillators and spaceships come back to their first state after exactly their period (the
+// glider moves one cell diagonally every 4 generations, so on an 8x8 torus it is back after 32)
+// and not before.
+TEST_P(KernelTest, PatternsReturnAfterExactlyTheirPeriod) {
+  struct Pattern {
+    const char* what;
+    Columns start;
+    int period;
+  };
+  const Pattern patterns[] = {
+      {"blinker on 5x5", FromRows({".....", ".....", ".###.", ".....", "....."}), 2},
+      {"glider on 8x8",
+       FromRows({".#......", "..#.....", "###.....", "........", "........", "........", "........",
+                 "........"}),
+       32},
+  };
+  for (const Pattern& p : patterns) {
+    SCOPED_TRACE(p.what);
+    board_.LoadCells(p.start);
+    for (int generation = 1; generation < p.period; ++generation) {
+      board_.NextGeneration();
+      ASSERT_NE(Snapshot(board_), p.start) << "back already after " << generation;
+    }
+    board_.NextGeneration();
+    EXPECT_EQ(Snapshot(board_), p.start) << "got" << Render(Snapshot(board_));
+  }
+}
+
+TEST_P(KernelTest, EmptyBoardStaysEmptyOnAStep) {
+  board_.NextGeneration();
+  EXPECT_TRUE(board_.empty());
+  EXPECT_EQ(board_.BoardWidth(), 0);
+  EXPECT_EQ(board_.BoardHeight(), 0);
+  EXPECT_TRUE(board_.Cells().empty());
+}
+
+// The shapes where a fast step could go wrong: 1 and 2 wide or high (neighbours that are the
+// same cell); widths that leave 0 to 3 columns after the groups of four, and every height
+// across the first vector widths and cache lines (where short columns stop being packed), with
+// heights around 64 and 128 cells; odd sizes; large boards, one of them larger than the caches.
+std::vector<std::pair<std::int32_t, std::int32_t>> DifferentialShapes() {
+  std::vector<std::pair<std::int32_t, std::int32_t>> shapes;
+  std::vector<std::int32_t> lengths;
+  for (std::int32_t n = 1; n <= 40; ++n) lengths.push_back(n);
+  for (std::int32_t n : {47, 63, 64, 65, 127, 128, 129, 200}) lengths.push_back(n);
+  for (std::int32_t narrow : {1, 2, 3, 4, 5, 9}) {
+    for (std::int32_t n : lengths) {
+      shapes.emplace_back(narrow, n);
+      shapes.emplace_back(n, narrow);
+    }
+  }
+  for (auto shape : {std::pair{5, 7},
+                     {17, 33},
+                     {33, 17},
+                     {31, 47},
+                     {64, 64},
+                     {129, 257},
+                     {300, 500},
+                     {1200, 1400}}) {
+    shapes.push_back(shape);
+  }
+  return shapes;
+}
+
+TEST_P(KernelTest, MatchesTheLiteralRuleGenerationByGeneration) {
+  constexpr int kGenerations = 6;
+  std::uint32_t seed = 1;
+  // One board for every shape, so each fill also replaces a board of another shape.
+  for (const auto& [columns, rows] : DifferentialShapes()) {
+    SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
+    board_.FillRandom(columns, rows, seed++);
+    Columns expected = Snapshot(board_);
+    for (int generation = 1; generation <= kGenerations; ++generation) {
+      expected = LiteralNext(expected);
+      board_.NextGeneration();
+      ASSERT_EQ(Snapshot(board_), expected) << "generation " << generation;
+    }
+  }
+}
+
+// Random boards at 50% soon settle into a few kinds of neighbourhoods; sparse and dense boards
+// reach the others (births from few cells, deaths from crowding).
+TEST_P(KernelTest, MatchesTheLiteralRuleAtOtherDensities) {
+  std::mt19937 generator(7);
+  for (const double density : {0.1, 0.3, 0.7, 0.9}) {
+    for (const auto& [columns, rows] : {std::pair{37, 71}, {2, 90}, {90, 2}, {1, 33}}) {
+      SCOPED_TRACE(std::to_string(density) + " " + std::to_string(columns) + "x" +
+                   std::to_string(rows));
+      std::bernoulli_distribution alive(density);
+      Columns expected(static_cast<std::size_t>(columns),
+                       std::vector<std::int32_t>(static_cast<std::size_t>(rows)));
+      for (auto& column : expected) {
+        for (auto& cell : column) cell = alive(generator) ? 1 : 0;
+      }
+      board_.LoadCells(expected);
+      for (int generation = 1; generation <= 4; ++generation) {
+        expected = LiteralNext(expected);
+        board_.NextGeneration();
+        ASSERT_EQ(Snapshot(board_), expected) << "generation " << generation;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace life

@@ -1,0 +1,166 @@
+// The generation step, the one hot loop of the program.
+//
+// Every cell reads its 8 neighbours with wrapped coordinates. Instead of wrapping each index,
+// each column carries a copy of its last row above row 0 (ghost row -1) and of its first row
+// below the last (ghost row `rows`), refreshed at the start of every generation, and the
+// columns left and right of a column are chosen once per column. The inner loop is then a plain
+// walk down a few columns that the compiler vectorises. This also gives the right answer on
+// boards one or two cells wide or high: there the ghost rows and the neighbouring columns are
+// the same cells again, which is exactly how often a wrapped read sees them.
+//
+// Columns are stepped four at a time: the vertical sums of three cells of the six columns
+// involved are each computed once and shared by the outputs beside them, which takes a cell from
+// 9 loads to 4.5. Leftover columns (and boards under 4 wide) go one at a time.
+//
+// With cells 0 and 1 the rule B3/S23 is branch-free: with n live neighbours, the cell lives next
+// if n == 3, or if n == 2 and it lives now; that is (n | self) == 3.
+//
+// The same body is compiled for AVX-512, AVX2 and the baseline x86-64, and the fastest one the
+// CPU supports is picked at run time. This file is built with -O3 because GCC only vectorises
+// the loops at that level.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "life/board.h"
+
+namespace life {
+namespace {
+
+using Cell = std::int32_t;
+
+[[gnu::always_inline]] inline void RefreshGhostRows(Cell* column, std::ptrdiff_t rows) {
+  column[-1] = column[rows - 1];
+  column[rows] = column[0];
+}
+
+// `around` is the sum of the 3x3 block centred on the cell, the cell included.
+[[gnu::always_inline]] inline Cell Rule(Cell around, Cell self) {
+  return static_cast<Cell>(((around - self) | self) == 3);
+}
+
+[[gnu::always_inline]] inline Cell Triple(const Cell* column, std::ptrdiff_t i) {
+  return column[i - 1] + column[i] + column[i + 1];
+}
+
+// One column: out from the columns left, centre and right of it.
+[[gnu::always_inline]] inline void StepOne(const Cell* __restrict l, const Cell* __restrict c,
+                                           const Cell* __restrict r, Cell* __restrict out,
+                                           std::ptrdiff_t rows) {
+  for (std::ptrdiff_t i = 0; i < rows; ++i) {
+    out[i] = Rule(Triple(l, i) + Triple(c, i) + Triple(r, i), c[i]);
+  }
+}
+
+// Four adjacent columns at once, from the six columns p0..p5 they and their neighbours span.
+// Each vertical triple is summed once and used by up to three outputs, so a cell costs 4.5 loads
+// instead of 9.
+[[gnu::always_inline]] inline void StepFour(const Cell* __restrict p0, const Cell* __restrict p1,
+                                            const Cell* __restrict p2, const Cell* __restrict p3,
+                                            const Cell* __restrict p4, const Cell* __restrict p5,
+                                            Cell* __restrict o0, Cell* __restrict o1,
+                                            Cell* __restrict o2, Cell* __restrict o3,
+                                            std::ptrdiff_t rows) {
+  for (std::ptrdiff_t i = 0; i < rows; ++i) {
+    const Cell v0 = Triple(p0, i);
+    const Cell v1 = Triple(p1, i);
+    const Cell v2 = Triple(p2, i);
+    const Cell v3 = Triple(p3, i);
+    const Cell v4 = Triple(p4, i);
+    const Cell v5 = Triple(p5, i);
+    const Cell v12 = v1 + v2;
+    const Cell v34 = v3 + v4;
+    o0[i] = Rule(v0 + v12, p1[i]);
+    o1[i] = Rule(v12 + v3, p2[i]);
+    o2[i] = Rule(v2 + v34, p3[i]);
+    o3[i] = Rule(v34 + v5, p4[i]);
+  }
+}
+
+[[gnu::always_inline]] inline void StepBoard(Cell* const* cells, Cell* const* next,
+                                             std::int32_t columns, std::int32_t rows) {
+  const std::ptrdiff_t w = columns;
+  const std::ptrdiff_t h = rows;
+  // Wraps the columns a step reaches, -1 <= c <= w.
+  auto at = [cells, w](std::ptrdiff_t c) { return cells[c < 0 ? c + w : (c >= w ? c - w : c)]; };
+  // A column's ghost rows must be fresh before it is first read. Column w-1 is read first (left
+  // of column 0) and column 0 last (right of column w-1); the others are refreshed just ahead of
+  // the step, while they are about to be read anyway.
+  RefreshGhostRows(cells[0], h);
+  RefreshGhostRows(cells[w - 1], h);
+  std::ptrdiff_t stale = 1;  // first column not yet refreshed
+  auto refresh_through = [&](std::ptrdiff_t last) {
+    for (; stale <= last && stale < w - 1; ++stale) RefreshGhostRows(cells[stale], h);
+  };
+  std::ptrdiff_t c = 0;
+  for (; c + 4 <= w; c += 4) {
+    refresh_through(c + 4);
+    StepFour(at(c - 1), cells[c], cells[c + 1], cells[c + 2], cells[c + 3], at(c + 4), next[c],
+             next[c + 1], next[c + 2], next[c + 3], h);
+  }
+  for (; c < w; ++c) {
+    refresh_through(c + 1);
+    StepOne(at(c - 1), cells[c], at(c + 1), next[c], h);
+  }
+}
+
+// AVX-512 at full width is the fastest while the board stays in cache, but when every cell
+// comes from main memory the 512-bit loads at rows i-1 and i+1, which always straddle two cache
+// lines, stall more than they gain: measured on a 4096 x 4096 board the full-width step was
+// about 1.5 times slower than the 256-bit one, and on 874 x 607 about 10% faster; a 1024 x 1024
+// board still gained from the width and a 1448 x 1448 one no longer did. So when both boards
+// together pass 12 MiB, about where they stop fitting in the last-level cache share of one core,
+// the same AVX-512 code runs on 256-bit vectors.
+constexpr std::uint64_t kWideVectorMaxBytes = 12u << 20;
+
+__attribute__((target("avx512f,avx512bw"))) void StepAvx512Wide(Cell* const* cells,
+                                                                Cell* const* next,
+                                                                std::int32_t columns,
+                                                                std::int32_t rows) {
+  StepBoard(cells, next, columns, rows);
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vl,prefer-vector-width=256"))) void StepAvx512Narrow(
+    Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows) {
+  StepBoard(cells, next, columns, rows);
+}
+
+void StepAvx512(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows) {
+  const std::uint64_t bytes = 2 * sizeof(Cell) * static_cast<std::uint64_t>(columns) *
+                              (static_cast<std::uint64_t>(rows) + 2);
+  if (bytes <= kWideVectorMaxBytes) {
+    StepAvx512Wide(cells, next, columns, rows);
+  } else {
+    StepAvx512Narrow(cells, next, columns, rows);
+  }
+}
+
+__attribute__((target("avx2"))) void StepAvx2(Cell* const* cells, Cell* const* next,
+                                              std::int32_t columns, std::int32_t rows) {
+  StepBoard(cells, next, columns, rows);
+}
+
+void StepPortable(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows) {
+  StepBoard(cells, next, columns, rows);
+}
+
+std::vector<StepKernel> DetectKernels() {
+  std::vector<StepKernel> kernels;
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vl")) {
+    kernels.push_back({"avx512", &StepAvx512});
+  }
+  if (__builtin_cpu_supports("avx2")) kernels.push_back({"avx2", &StepAvx2});
+  kernels.push_back({"portable", &StepPortable});
+  return kernels;
+}
+
+}  // namespace
+
+std::span<const StepKernel> availableKernels() {
+  static const std::vector<StepKernel> kernels = DetectKernels();
+  return kernels;
+}
+
+}  // namespace life
