@@ -91,6 +91,10 @@ class TBitmap {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
            static_cast<std::size_t>(x);
   }
+  std::size_t TileIndex(std::int32_t x, std::int32_t y) const {
+    return static_cast<std::size_t>(y / kTileHeight) * static_cast<std::size_t>(tilesAcross_) +
+           static_cast<std::size_t>(x / kTileWidth);
+  }
   void MarkChanged(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
   void Changed();
   std::vector<TRect> TakeChangedRects();
@@ -114,12 +118,23 @@ inline void TCanvas::FillRect(std::int32_t x1, std::int32_t y1, std::int32_t x2,
   if (y2 > b.height_) y2 = b.height_;
   if (x1 >= x2 || y1 >= y2) return;
   const TColor color = Brush.Color;
+  TColor* pixel = b.pixels_.get() + b.Index(x1, y1);
+  if (x2 - x1 == 1 && y2 - y1 == 1) {
+    // One pixel per cell. Most cells keep their colour from one picture to the next: the
+    // branch predicts that, and nothing waits on the (often uncached) old value.
+    if (*pixel != color) {
+      *pixel = color;
+      b.dirtyTiles_[b.TileIndex(x1, y1)] = 1;
+      b.anyDirty_ = true;
+      if (b.updateDepth_ == 0) b.Changed();
+    }
+    return;
+  }
   TColor difference = 0;
-  for (std::int32_t y = y1; y < y2; ++y) {
-    TColor* row = b.pixels_.get() + b.Index(x1, y);
+  for (std::int32_t y = y1; y < y2; ++y, pixel += b.width_) {
     for (std::int32_t i = 0, n = x2 - x1; i < n; ++i) {
-      difference |= row[i] ^ color;
-      row[i] = color;
+      difference |= pixel[i] ^ color;
+      pixel[i] = color;
     }
   }
   if (difference != 0) b.MarkChanged(x1, y1, x2, y2);

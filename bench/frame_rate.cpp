@@ -1,0 +1,83 @@
+// Generations painted per second by the real main window on an X server, with the interval at
+// 1 ms, next to the rate of a 1 ms timer whose handler does nothing, in the same run.
+//
+// Run on a display (make bench uses a private Xvfb). Prints one table.
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "platform/application.h"
+#include "resources/resources.h"
+#include "ui/MainForm.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from) {
+  return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+void Pump(platform::TApplication& app, const std::function<bool()>& done) {
+  while (!done()) {
+    app.ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+}
+
+// Ticks per second of `timer` at 1 ms, counting ticks from `skip` to `skip + count`; with
+// `empty` its handler is left out.
+double Rate(platform::TApplication& app, platform::TTimer& timer, long skip, long count,
+            bool empty = false) {
+  long ticks = 0;
+  Clock::time_point start;
+  const auto handler = timer.OnTimer;
+  timer.OnTimer = [&] {
+    if (!empty) handler();
+    if (++ticks == skip) start = Clock::now();
+  };
+  timer.SetInterval(1);
+  timer.SetEnabled(true);
+  Pump(app, [&] { return ticks >= skip + count; });
+  const double rate = static_cast<double>(count) / Seconds(start);
+  timer.SetEnabled(false);
+  timer.OnTimer = handler;
+  return rate;
+}
+
+}  // namespace
+
+
+
+int main() {
+  RegisterResources();
+  platform::TApplication app;
+  auto& frm = app.CreateForm<TfrmMain>();
+  frm.OnShow = nullptr;  // no title window in the way
+  frm.Show();
+  Pump(app, [&] { return frm.ClientWidth() == 880; });
+
+  const double empty = Rate(app, *frm.tmrSplash, 100, 2000, true);
+
+  frm.txtWidth->SetText("60");
+  frm.txtHeight->SetText("60");
+  frm.btnCasualeClick();
+  const double small = Rate(app, *frm.tmrPasso, 100, 2000);
+
+  frm.txtWidth->SetText("874");
+  frm.txtHeight->SetText("607");
+  frm.btnCasualeClick();
+  const double large = Rate(app, *frm.tmrPasso, 500, 1000);
+  const double emptyAgain = Rate(app, *frm.tmrSplash, 100, 2000, true);
+
+  std::printf("%-44s %10s %12s\n", "1 ms run", "frames/s", "of empty");
+  std::printf("%-44s %10.0f %11s\n", "empty timer handler", empty, "100 %");
+  std::printf("%-44s %10.0f %10.0f %%\n", "60 x 60 board, 10 px cells", small,
+              100.0 * small / empty);
+  std::printf("%-44s %10.0f %10.0f %%\n", "874 x 607 board, 1 px cells, gen. 500-1500", large,
+              100.0 * large / empty);
+  std::printf("%-44s %10.0f\n", "empty timer handler, again", emptyAgain);
+  return 0;
+}
