@@ -1,0 +1,93 @@
+// Prints boards computed by the engine, so that the GUI tests compare the screen with the board
+// the program must show instead of with pictures written down by hand.
+//
+//   expected_board board W H SEED [FIRST [LAST]]
+//       Fills a W x H board from SEED the way "Casuale" does, then prints generations FIRST to
+//       LAST (default 0 0): a line "generation N", then H lines of W characters, '1' for an
+//       alive cell and '0' for a dead one (line r is row r, character c is column c).
+//   expected_board still W H SEED MAXGEN
+//       Prints the first generation g <= MAXGEN that equals generation g + 1 (the board stopped
+//       changing), or "none".
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "life/board.h"
+
+namespace {
+
+[[noreturn]] void Usage() {
+  std::fputs(
+      "usage: expected_board board W H SEED [FIRST [LAST]]\n"
+      "       expected_board still W H SEED MAXGEN\n",
+      stderr);
+  std::exit(2);
+}
+
+long long Number(const char* text, long long low, long long high) {
+  char* end = nullptr;
+  const long long value = std::strtoll(text, &end, 0);
+  if (end == text || *end != '\0' || value < low || value > high) Usage();
+  return value;
+}
+
+std::string Rows(const life::Board& board) {
+  const std::int32_t columns = board.BoardWidth(), rows = board.BoardHeight();
+  const auto cells = board.Cells();
+  std::string out;
+  out.reserve(static_cast<std::size_t>(columns + 1) * static_cast<std::size_t>(rows));
+  for (std::int32_t row = 0; row < rows; ++row) {
+    for (std::int32_t col = 0; col < columns; ++col) {
+      out += cells[static_cast<std::size_t>(col)][row] == 1 ? '1' : '0';
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 5) Usage();
+  const std::string mode = argv[1];
+  const auto columns = static_cast<std::int32_t>(Number(argv[2], 1, INT32_MAX));
+  const auto rows = static_cast<std::int32_t>(Number(argv[3], 1, INT32_MAX));
+  const auto seed = static_cast<std::uint32_t>(Number(argv[4], 0, UINT32_MAX));
+  try {
+    life::Board board;
+    board.FillRandom(columns, rows, seed);
+    if (mode == "board" && argc <= 7) {
+      const long long first = argc > 5 ? Number(argv[5], 0, 100000000) : 0;
+      const long long last = argc > 6 ? Number(argv[6], first, 100000000) : first;
+      for (long long g = 0; g <= last; ++g) {
+        if (g >= first) {
+          std::printf("generation %lld\n%s", g, Rows(board).c_str());
+        }
+        if (g < last) board.NextGeneration();
+      }
+    } else if (mode == "still" && argc == 6) {
+      const long long maxgen = Number(argv[5], 0, 100000000);
+      std::string current = Rows(board);
+      for (long long g = 0; g <= maxgen; ++g) {
+        board.NextGeneration();
+        std::string next = Rows(board);
+        if (next == current) {
+          std::printf("%lld\n", g);
+          return 0;
+        }
+        current = std::move(next);
+      }
+      std::puts("none");
+    } else {
+      Usage();
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "expected_board: %s\n", e.what());
+    return 1;
+  }
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}

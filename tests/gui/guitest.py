@@ -1,0 +1,810 @@
+"""What the GUI scenarios share: a private X server with a window manager, the program started
+with a frozen wall clock, clicks and typing, screenshots, and the boards the engine computes.
+
+Standard library only. Every call that could block has a timeout."""
+
+import ctypes
+import ctypes.util
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+MAIN_TITLE = "Orvanto (Automa cellulare)"
+MAIN_NAME_RE = r"^Orvanto \(Automa cellulare\)$"
+SPLASH_NAME_RE = r"^frmSplash$"
+ERROR_NAME_RE = r"^Errore$"
+
+# Frozen wall clock: every "Casuale" of a run uses the same seed.
+FAKE_DATE = "2026-01-01 00:00:00"
+
+# Client coordinates (left, top, width, height) of the main window's controls.
+TXT_WIDTH = (8, 28, 80, 21)
+TXT_HEIGHT = (94, 28, 80, 21)
+BTN_CASUALE = (188, 15, 100, 40)
+BTN_GENERAZIONE = (296, 15, 100, 40)
+TXT_TIMER = (420, 28, 80, 21)
+BTN_AVVIO = (532, 15, 100, 40)
+BTN_ARRESTO = (640, 15, 100, 40)
+BTN_INFORMAZIONI = (764, 15, 100, 40)
+IMG_LEFT, IMG_TOP, IMG_RIGHT_GAP, IMG_BOTTOM_GAP = 4, 60, 2, 5
+CLIENT_W, CLIENT_H = 880, 672
+
+SANITIZER_MARKERS = ("ERROR: AddressSanitizer", "runtime error:")
+
+
+class TestFailure(Exception):
+    pass
+
+
+def log(*args):
+    print(*args, flush=True)
+
+
+def tool(name):
+    """Debian's ImageMagick under its own name (a plain `convert` may be a wrapper)."""
+    for candidate in (name + "-im6.q16", name + "-im6", name):
+        path = shutil.which(candidate)
+        if path:
+            return path
+    raise TestFailure(f"{name} (ImageMagick) is not installed")
+
+
+def require(*programs):
+    missing = [p for p in programs if not shutil.which(p)]
+    if missing:
+        raise TestFailure("missing programs: " + ", ".join(missing) + " (run `make deps`)")
+
+
+def faketime_library():
+    for path in ("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+                 "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1"):
+        if os.path.exists(path):
+            return path
+    out = subprocess.run(["dpkg", "-L", "libfaketime"], capture_output=True, text=True,
+                         timeout=10).stdout
+    for line in out.splitlines():
+        if line.endswith("/libfaketime.so.1"):
+            return line
+    raise TestFailure("libfaketime is not installed")
+
+
+# ---------------------------------------------------------------------------------------------
+# Pictures
+
+class Image:
+    """An RGB picture: rows of width * 3 bytes."""
+
+    def __init__(self, width, height, data):
+        self.width, self.height, self.data = width, height, data
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.data[i:i + 3])
+
+    def row(self, x, y, width):
+        i = (y * self.width + x) * 3
+        return self.data[i:i + width * 3]
+
+    def crop(self, x, y, width, height):
+        return b"".join(self.row(x, y + r, width) for r in range(height))
+
+    def region_equal(self, other, x, y, width, height):
+        return self.crop(x, y, width, height) == other.crop(x, y, width, height)
+
+
+def parse_ppm(raw):
+    """A binary PPM (P6, maxval 255)."""
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while raw[pos:pos + 1].isspace():
+            pos += 1
+        if raw[pos:pos + 1] == b"#":
+            pos = raw.index(b"\n", pos) + 1
+            continue
+        start = pos
+        while not raw[pos:pos + 1].isspace():
+            pos += 1
+        fields.append(raw[start:pos])
+    if fields[0] != b"P6" or fields[3] != b"255":
+        raise TestFailure(f"unexpected picture format {fields[0]!r} maxval {fields[3]!r}")
+    width, height = int(fields[1]), int(fields[2])
+    data = raw[pos + 1:pos + 1 + width * height * 3]
+    if len(data) != width * height * 3:
+        raise TestFailure("truncated PPM")
+    return Image(width, height, data)
+
+
+def load_png_rgba(path):
+    """(width, height, RGBA bytes) of a PNG file, decoded by ImageMagick."""
+    size = subprocess.run([tool("identify"), "-format", "%w %h", path], capture_output=True,
+                          text=True, timeout=30, check=True).stdout.split()
+    width, height = int(size[0]), int(size[1])
+    raw = subprocess.run([tool("convert"), path, "-depth", "8", "rgba:-"], capture_output=True,
+                         timeout=30, check=True).stdout
+    if len(raw) != width * height * 4:
+        raise TestFailure(f"decoding {path}: {len(raw)} bytes for {width}x{height}")
+    return width, height, raw
+
+
+# ---------------------------------------------------------------------------------------------
+# Boards computed by the engine
+
+class Engine:
+    def __init__(self, tool_path):
+        self.path = tool_path
+
+    def boards(self, width, height, seed, first, last):
+        """{generation: [row strings]} for the generations first..last."""
+        out = subprocess.run([self.path, "board", str(width), str(height), str(seed), str(first),
+                              str(last)], capture_output=True, text=True, timeout=120,
+                             check=True).stdout
+        result, current = {}, None
+        for line in out.splitlines():
+            if line.startswith("generation "):
+                current = []
+                result[int(line.split()[1])] = current
+            else:
+                current.append(line)
+        for g, rows in result.items():
+            if len(rows) != height or any(len(r) != width for r in rows):
+                raise TestFailure(f"expected_board printed a malformed generation {g}")
+        return result
+
+    def board(self, width, height, seed, generation=0):
+        return self.boards(width, height, seed, generation, generation)[generation]
+
+    def first_still(self, width, height, seed, maxgen):
+        out = subprocess.run([self.path, "still", str(width), str(height), str(seed),
+                              str(maxgen)], capture_output=True, text=True, timeout=300,
+                             check=True).stdout.strip()
+        return None if out == "none" else int(out)
+
+
+BLACK, WHITE = (0, 0, 0), (255, 255, 255)
+
+
+def cell_size(columns, rows, img_w, img_h):
+    return min(img_w // columns, img_h // rows)
+
+
+def expected_rows(board, cs, img_w, img_h, background):
+    """The oImg area as it must look: the board at cs pixels per cell from its top-left corner,
+    the window background around it. Returns one bytes row per pixel row."""
+    bg = bytes(background)
+    rows_out = []
+    pic_w = len(board[0]) * cs if board else 0
+    pic_h = len(board) * cs
+    if cs <= 0:
+        pic_w = pic_h = 0
+    black, white = bytes(BLACK) * cs, bytes(WHITE) * cs
+    tail = bg * (img_w - pic_w)
+    for y in range(img_h):
+        if y < pic_h:
+            if y % cs == 0:
+                line = b"".join(black if c == "1" else white for c in board[y // cs]) + tail
+            rows_out.append(line)
+        else:
+            rows_out.append(bg * img_w)
+    return rows_out
+
+
+def compare_picture(shot, origin, board, cs, img_w, img_h, background, detail=True):
+    """None when the oImg area at `origin` (screen) shows exactly `board` at cs pixels per cell
+    from its top-left corner, surrounded by background; else a description of what differs
+    ("differs" only, when detail is False)."""
+    ox, oy = origin
+    want = expected_rows(board, cs, img_w, img_h, background)
+    if all(shot.row(ox, oy + y, img_w) == want[y] for y in range(img_h)):
+        return None
+    if not detail:
+        return "differs"
+    bad_cells, bad_outside, first = set(), 0, None
+    for y in range(img_h):
+        got = shot.row(ox, oy + y, img_w)
+        if got == want[y]:
+            continue
+        for x in range(img_w):
+            if got[x * 3:x * 3 + 3] != want[y][x * 3:x * 3 + 3]:
+                if first is None:
+                    first = (x, y, tuple(got[x * 3:x * 3 + 3]), tuple(want[y][x * 3:x * 3 + 3]))
+                if cs > 0 and x < len(board[0]) * cs and y < len(board) * cs:
+                    bad_cells.add((x // cs, y // cs))
+                else:
+                    bad_outside += 1
+    x, y, got, wanted = first
+    return (f"{len(bad_cells)} of {len(board) * len(board[0]) if cs > 0 else 0} cells and "
+            f"{bad_outside} pixels around the picture differ; first at picture pixel ({x},{y}): "
+            f"got {got}, want {wanted}")
+
+
+def read_board(shot, origin, columns, rows, cs):
+    """The board shown at `origin`, read at each cell's centre; None where a centre is neither
+    black nor white."""
+    ox, oy = origin
+    out = []
+    for r in range(rows):
+        line = []
+        for c in range(columns):
+            p = shot.pixel(ox + c * cs + cs // 2, oy + r * cs + cs // 2)
+            if p == BLACK:
+                line.append("1")
+            elif p == WHITE:
+                line.append("0")
+            else:
+                return None
+        out.append("".join(line))
+    return out
+
+
+# ---------------------------------------------------------------------------------------------
+# X11 through ctypes: only what no command-line tool does (close requests).
+
+class _XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("xclient", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+def send_wm_delete(display_name, window):
+    """What a window manager sends when the user closes a window: a WM_PROTOCOLS client message
+    carrying WM_DELETE_WINDOW."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(_XEvent)]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(display_name.encode())
+    if not dpy:
+        raise TestFailure("cannot open the display for the close request")
+    try:
+        ev = _XEvent()
+        ev.xclient.type = 33  # ClientMessage
+        ev.xclient.window = window
+        ev.xclient.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+        ev.xclient.format = 32
+        ev.xclient.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+        ev.xclient.data[1] = 0  # CurrentTime
+        if not x11.XSendEvent(dpy, window, 0, 0, ctypes.byref(ev)):
+            raise TestFailure("XSendEvent failed")
+        x11.XFlush(dpy)
+    finally:
+        x11.XCloseDisplay(dpy)
+
+
+# ---------------------------------------------------------------------------------------------
+# The desktop: X server, window manager, program
+
+class Desktop:
+    """A private Xvfb with openbox; the program runs on it with a frozen wall clock."""
+
+    SCREEN_W, SCREEN_H = 1280, 1024
+
+    def __init__(self, binary, name):
+        require("Xvfb", "openbox", "xdotool", "xwininfo", "xprop")
+        self.binary = os.path.abspath(binary)
+        self.name = name
+        self.dir = tempfile.mkdtemp(prefix=f"orvanto-{name}-")
+        self.xvfb = self.wm = self.proc = None
+        self.stderr_path = os.path.join(self.dir, "program.stderr")
+        self.display = None
+        self.failed = False
+
+    # -- lifetime --
+
+    def __enter__(self):
+        try:
+            self._start_x()
+            self._start_wm()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, exc_type, exc, tb):
+        if exc_type is not None:
+            self.failed = True
+        self.close()
+        return False
+
+    def _base_env(self):
+        env = dict(os.environ)
+        for var in ("XDG_DATA_DIRS", "XDG_CONFIG_DIRS", "LD_PRELOAD", "FAKETIME",
+                    "GTK_MODULES", "XAUTHORITY", "WAYLAND_DISPLAY", "SESSION_MANAGER"):
+            env.pop(var, None)
+        env["DISPLAY"] = self.display or ""
+        env["XDG_CACHE_HOME"] = os.path.join(self.dir, "cache")
+        env["DBUS_SESSION_BUS_ADDRESS"] = "disabled:"
+        env["NO_AT_BRIDGE"] = "1"
+        env["TZ"] = "UTC"
+        env["LC_ALL"] = "C.UTF-8"
+        return env
+
+    def _start_x(self):
+        read_fd, write_fd = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+             f"{self.SCREEN_W}x{self.SCREEN_H}x24", "-nolisten", "tcp"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
+            stderr=open(os.path.join(self.dir, "xvfb.log"), "wb"))
+        os.close(write_fd)
+        number = b""
+        deadline = time.monotonic() + 15
+        os.set_blocking(read_fd, False)
+        while not number.endswith(b"\n"):
+            if time.monotonic() > deadline or self.xvfb.poll() is not None:
+                os.close(read_fd)
+                raise TestFailure("Xvfb did not start: " + self._file("xvfb.log"))
+            try:
+                chunk = os.read(read_fd, 64)
+                if chunk:
+                    number += chunk
+                    continue
+            except BlockingIOError:
+                pass
+            time.sleep(0.02)
+        os.close(read_fd)
+        self.display = ":" + number.decode().strip()
+
+    def _start_wm(self):
+        env = self._base_env()
+        os.makedirs(env["XDG_CACHE_HOME"], exist_ok=True)
+        # openbox finds its theme in the system XDG folders: none of the private ones here.
+        env["XDG_CONFIG_HOME"] = os.path.join(self.dir, "wm-config")
+        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env,
+                                   stdout=subprocess.DEVNULL,
+                                   stderr=open(os.path.join(self.dir, "openbox.log"), "wb"))
+        deadline = time.monotonic() + 20
+        while True:
+            if self.wm.poll() is not None:
+                raise TestFailure("openbox exited: " + self._file("openbox.log"))
+            out = self.x(["xprop", "-root", "_NET_CLIENT_LIST"], check=False)
+            if "window id" in out:
+                return
+            if time.monotonic() > deadline:
+                raise TestFailure("openbox did not finish its start-up")
+            time.sleep(0.05)
+
+    def _file(self, name):
+        try:
+            with open(os.path.join(self.dir, name), errors="replace") as f:
+                return f.read()[-4000:]
+        except OSError:
+            return ""
+
+    def close(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.kill()
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                pass
+        for p in (self.wm, self.xvfb):
+            if p and p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait(timeout=10)
+        if self.failed:
+            err = self._file("program.stderr")
+            if err:
+                log("---- program stderr (tail) ----\n" + err)
+            log(f"(work files kept in {self.dir})")
+        else:
+            shutil.rmtree(self.dir, ignore_errors=True)
+
+    # -- commands --
+
+    def x(self, argv, check=True, timeout=15, binary=False):
+        """Runs an X client on this display; its stdout."""
+        try:
+            r = subprocess.run(argv, env=self._base_env(), capture_output=True,
+                               timeout=timeout, text=not binary)
+        except subprocess.TimeoutExpired:
+            raise TestFailure(f"{argv[0]} did not answer within {timeout} s: {argv}")
+        if check and r.returncode != 0:
+            raise TestFailure(f"{argv} failed ({r.returncode}): {r.stderr}")
+        return r.stdout
+
+    # -- the program --
+
+    def fake_seed(self):
+        """time() as the program sees it under the frozen clock, computed by the same
+        library with the same settings."""
+        env = self._base_env()
+        env.update(LD_PRELOAD=faketime_library(), FAKETIME=FAKE_DATE,
+                   FAKETIME_DONT_FAKE_MONOTONIC="1")
+        out = subprocess.run(["date", "+%s"], env=env, capture_output=True, text=True,
+                             timeout=10, check=True).stdout
+        return int(out) & 0xFFFFFFFF
+
+    def start_program(self, extra_env=None):
+        env = self._base_env()
+        env.update(LD_PRELOAD=faketime_library(), FAKETIME=FAKE_DATE,
+                   FAKETIME_DONT_FAKE_MONOTONIC="1",
+                   # The sanitizer build: report, don't stop at leaks (GTK keeps its caches).
+                   ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:verify_asan_link_order=0",
+                   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1")
+        home = os.path.join(self.dir, "home")
+        for d in ("data", "config", "sysdata", "sysconfig", "cache", "home"):
+            os.makedirs(os.path.join(self.dir, d), exist_ok=True)
+        env.update(HOME=home,
+                   XDG_DATA_HOME=os.path.join(self.dir, "data"),
+                   XDG_CONFIG_HOME=os.path.join(self.dir, "config"),
+                   XDG_DATA_DIRS=os.path.join(self.dir, "sysdata"),
+                   XDG_CONFIG_DIRS=os.path.join(self.dir, "sysconfig"))
+        # The system data folder holds nothing but the MIME database (no applications, so no
+        # real browser): GdkPixbuf needs it to recognise the embedded PNG pictures.
+        mime = os.path.join(self.dir, "sysdata", "mime")
+        if not os.path.exists(mime) and os.path.isdir("/usr/share/mime"):
+            os.symlink("/usr/share/mime", mime)
+        if extra_env:
+            env.update(extra_env)
+        # Through env (it execs): the pid is the program's own.
+        self.proc = subprocess.Popen(["env", self.binary], env=env, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL,
+                                     stderr=open(self.stderr_path, "wb"))
+        return self.proc
+
+    def install_fake_browser(self):
+        """Makes a script the desktop's https handler for the program; returns its log path."""
+        browser_log = os.path.join(self.dir, "browser.log")
+        script = os.path.join(self.dir, "fakebrowser")
+        with open(script, "w") as f:
+            # The program's clock is frozen: the script takes the time from an unfaked date.
+            f.write("#!/bin/sh\n"
+                    "t=$(env -u LD_PRELOAD -u FAKETIME date +%s.%N)\n"
+                    f"printf '%s\\t%s\\t%s\\n' \"$t\" \"$#\" \"$1\" >> '{browser_log}'\n")
+        os.chmod(script, 0o755)
+        apps = os.path.join(self.dir, "data", "applications")
+        os.makedirs(apps, exist_ok=True)
+        with open(os.path.join(apps, "fakebrowser.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Fake Browser\n"
+                    f"Exec={script} %u\nNoDisplay=true\n"
+                    "MimeType=x-scheme-handler/https;\n")
+        os.makedirs(os.path.join(self.dir, "config"), exist_ok=True)
+        with open(os.path.join(self.dir, "config", "mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\nx-scheme-handler/https=fakebrowser.desktop\n")
+        return browser_log
+
+    def browser_calls(self, browser_log):
+        """[(time, argument count, first argument)] the fake browser recorded."""
+        try:
+            with open(browser_log) as f:
+                lines = f.read().splitlines()
+        except FileNotFoundError:
+            return []
+        calls = []
+        for line in lines:
+            t, n, arg = line.split("\t", 2)
+            calls.append((float(t), int(n), arg))
+        return calls
+
+    def sanitizer_report(self):
+        text = self._file("program.stderr")
+        for marker in SANITIZER_MARKERS:
+            if marker in text:
+                return text
+        return None
+
+    def program_stderr(self):
+        return self._file("program.stderr")
+
+    # -- windows --
+
+    def find_windows(self, name_re, pid=None):
+        pid = self.proc.pid if pid is None else pid
+        out = self.x(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
+                      "--name", name_re], check=False)
+        return [int(w) for w in out.split()]
+
+    def wait_window(self, name_re, timeout=20):
+        deadline = time.monotonic() + timeout
+        while True:
+            if self.proc.poll() is not None:
+                raise TestFailure(f"the program exited ({self.proc.returncode}) "
+                                  f"while waiting for {name_re}")
+            wins = self.find_windows(name_re)
+            if wins:
+                return wins[0]
+            if time.monotonic() > deadline:
+                raise TestFailure(f"no visible window {name_re} within {timeout} s")
+            time.sleep(0.05)
+
+    def wait_no_window(self, name_re, timeout):
+        """Time (time.monotonic) at which no visible window matches, or None on timeout."""
+        deadline = time.monotonic() + timeout
+        while True:
+            now = time.monotonic()
+            if not self.find_windows(name_re):
+                return now
+            if now > deadline:
+                return None
+            time.sleep(0.03)
+
+    def window_name(self, wid):
+        return self.x(["xdotool", "getwindowname", str(wid)]).rstrip("\n")
+
+    def geometry(self, wid):
+        """Client area on screen: {'x','y','width','height','map'}."""
+        out = self.x(["xwininfo", "-id", str(wid)])
+        def field(label):
+            m = re.search(r"^\s*" + re.escape(label) + r":\s*(.+)$", out, re.M)
+            if not m:
+                raise TestFailure(f"xwininfo: no {label!r}")
+            return m.group(1).strip()
+        return {"x": int(field("Absolute upper-left X")), "y": int(field("Absolute upper-left Y")),
+                "width": int(field("Width")), "height": int(field("Height")),
+                "map": field("Map State")}
+
+    def xprop(self, wid, prop):
+        return self.x(["xprop", "-id", str(wid), prop], check=False).strip()
+
+    def root_prop(self, prop):
+        return self.x(["xprop", "-root", prop], check=False).strip()
+
+    def frame_rect(self, wid):
+        """The window with its frame, on screen: (left, top, width, height)."""
+        g = self.geometry(wid)
+        m = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)",
+                      self.xprop(wid, "_NET_FRAME_EXTENTS"))
+        left, right, top, bottom = (int(v) for v in m.groups()) if m else (0, 0, 0, 0)
+        return (g["x"] - left, g["y"] - top, g["width"] + left + right,
+                g["height"] + top + bottom)
+
+    def stacking(self):
+        """Managed windows, bottom to top."""
+        out = self.root_prop("_NET_CLIENT_LIST_STACKING")
+        return [int(w, 16) for w in re.findall(r"0x[0-9a-fA-F]+", out)]
+
+    # -- input --
+
+    def click(self, wid, x, y):
+        self.x(["xdotool", "mousemove", "--window", str(wid), str(x), str(y), "click", "1"])
+
+    def click_control(self, wid, rect):
+        left, top, width, height = rect
+        self.click(wid, left + width // 2, top + height // 2)
+
+    def park_mouse(self):
+        """Out of every window, so no button is drawn highlighted."""
+        self.x(["xdotool", "mousemove", "0", "0"])
+
+    def set_field(self, wid, rect, text):
+        self.click_control(wid, rect)
+        self.x(["xdotool", "key", "--clearmodifiers", "ctrl+a"])
+        self.x(["xdotool", "key", "BackSpace"])
+        if text:
+            self.x(["xdotool", "type", "--delay", "20", "--", text], timeout=30)
+
+    def key(self, wid, keysym):
+        self.x(["xdotool", "windowfocus", "--sync", str(wid)], timeout=10)
+        self.x(["xdotool", "key", keysym])
+
+    def resize(self, wid, width, height):
+        self.x(["xdotool", "windowsize", str(wid), str(width), str(height)])
+
+    # -- screen --
+
+    def screenshot(self):
+        raw = self.x([tool("import"), "-window", "root", "-depth", "8", "ppm:-"], binary=True,
+                     timeout=30)
+        return parse_ppm(raw)
+
+
+# ---------------------------------------------------------------------------------------------
+# Scenario bookkeeping
+
+class Scenario:
+    """Runs named steps in order and reports each; the first failing step ends the scenario
+    (later steps build on the state the earlier ones left)."""
+
+    def __init__(self, name):
+        self.name = name
+        self.t0 = time.monotonic()
+
+    def step(self, title):
+        log(f"[{time.monotonic() - self.t0:6.2f} s] {title}")
+
+    def ok(self, cond, message):
+        if not cond:
+            raise TestFailure(message)
+
+    def main(self, body):
+        try:
+            body()
+        except TestFailure as e:
+            log(f"FAIL {self.name}: {e}")
+            return 1
+        except subprocess.CalledProcessError as e:
+            log(f"FAIL {self.name}: {e.cmd} -> {e.returncode}: {e.stderr}")
+            return 1
+        log(f"PASS {self.name} ({time.monotonic() - self.t0:.1f} s)")
+        return 0
+
+
+def args():
+    if len(sys.argv) != 3:
+        sys.exit(f"usage: {sys.argv[0]} ORVANTO_BINARY EXPECTED_BOARD_TOOL")
+    return sys.argv[1], sys.argv[2]
+
+
+def repo_root():
+    return os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+
+
+# ---------------------------------------------------------------------------------------------
+# The main window
+
+class MainWindow:
+    """The program's main window on a Desktop, and the boards it must show."""
+
+    def __init__(self, desktop, engine, seed):
+        self.d, self.engine, self.seed = desktop, engine, seed
+        self.wid = None
+        self.shown_at = None
+        self.background = None
+
+    def wait_shown(self, timeout=30):
+        self.wid = self.d.wait_window(MAIN_NAME_RE, timeout)
+        self.shown_at = time.monotonic()
+        return self.wid
+
+    def geometry(self):
+        return self.d.geometry(self.wid)
+
+    def picture_area(self, geometry=None):
+        """oImg on screen: (left, top, width, height), following its four anchors."""
+        g = geometry or self.geometry()
+        return (g["x"] + IMG_LEFT, g["y"] + IMG_TOP, g["width"] - IMG_LEFT - IMG_RIGHT_GAP,
+                g["height"] - IMG_TOP - IMG_BOTTOM_GAP)
+
+    def read_background(self, shot=None):
+        """The window background, where no control is: just inside the client's top-left."""
+        g = self.geometry()
+        shot = shot or self.d.screenshot()
+        self.background = shot.pixel(g["x"] + 2, g["y"] + 2)
+        return self.background
+
+    def click(self, rect):
+        self.d.click_control(self.wid, rect)
+
+    def set_field(self, rect, text):
+        self.d.set_field(self.wid, rect, text)
+
+    def shows(self, shot, board, detail=False, area=None):
+        """None when the picture area shows `board` (None or []: nothing) fitted as the program
+        fits it, else what differs."""
+        left, top, w, h = area or self.picture_area()
+        if not board:
+            return compare_picture(shot, (left, top), [], 0, w, h, self.background, detail)
+        cs = cell_size(len(board[0]), len(board), w, h)
+        return compare_picture(shot, (left, top), board, cs, w, h, self.background, detail)
+
+    def wait_picture(self, board, what, timeout=15):
+        """Polls screenshots until the picture area shows `board`; returns the screenshot."""
+        deadline = time.monotonic() + timeout
+        area = self.picture_area()
+        while True:
+            shot = self.d.screenshot()
+            if self.shows(shot, board, area=area) is None:
+                return shot
+            if self.d.proc.poll() is not None:
+                raise TestFailure(f"{what}: the program exited ({self.d.proc.returncode})")
+            if time.monotonic() > deadline:
+                raise TestFailure(f"{what}: after {timeout} s the picture still differs: "
+                                  + self.shows(shot, board, detail=True, area=area))
+            time.sleep(0.1)
+
+    def picture_bytes(self, shot=None, exclude=None):
+        """The picture area's pixels; those inside `exclude` (a screen rectangle left, top,
+        width, height: another window over it) are left out."""
+        left, top, w, h = self.picture_area()
+        shot = shot or self.d.screenshot()
+        if not exclude:
+            return shot.crop(left, top, w, h)
+        ex, ey, ew, eh = exclude
+        rows = []
+        for y in range(top, top + h):
+            row = shot.row(left, y, w)
+            if ey <= y < ey + eh:
+                a = min(max(ex - left, 0), w)
+                b = min(max(ex + ew - left, 0), w)
+                row = row[:a * 3] + row[b * 3:]
+            rows.append(row)
+        return b"".join(rows)
+
+    def stays(self, reference, seconds, what, exclude=None):
+        """Fails if the picture area differs from `reference` (picture_bytes with the same
+        `exclude`) at any screenshot taken during the next `seconds`."""
+        deadline = time.monotonic() + seconds
+        while True:
+            if self.picture_bytes(exclude=exclude) != reference:
+                raise TestFailure(f"{what}: the picture changed")
+            if time.monotonic() > deadline:
+                return
+            time.sleep(0.1)
+
+    def wait_change(self, reference, timeout, what):
+        """Polls until the picture area differs from `reference`; returns the new bytes."""
+        deadline = time.monotonic() + timeout
+        while True:
+            now = self.picture_bytes()
+            if now != reference:
+                return now
+            if time.monotonic() > deadline:
+                raise TestFailure(f"{what}: the picture did not change within {timeout} s")
+            time.sleep(0.05)
+
+    def settled_generation(self, boards, what, timeout=15):
+        """Waits until the picture shows one of `boards` ({generation: board}, all of one size)
+        and still shows it at the next screenshot; returns that generation."""
+        index = {}
+        for g in sorted(boards, reverse=True):
+            index["\n".join(boards[g])] = g  # the earliest generation wins
+        some = next(iter(boards.values()))
+        columns, rows = len(some[0]), len(some)
+        area = self.picture_area()
+        cs = cell_size(columns, rows, area[2], area[3])
+        deadline = time.monotonic() + timeout
+        last = None
+        while True:
+            shot = self.d.screenshot()
+            seen = read_board(shot, area[:2], columns, rows, cs)
+            found = index.get("\n".join(seen)) if seen else None
+            if found is not None and self.shows(shot, boards[found], area=area) is not None:
+                found = None
+            if found is not None and found == last:
+                return found
+            last = found
+            if time.monotonic() > deadline:
+                raise TestFailure(f"{what}: the picture is none of generations "
+                                  f"{min(boards)}..{max(boards)}, or it kept changing")
+            time.sleep(0.15)
+
+
+def start_main(d, tool_path, extra_env=None, wait_title_gone=True):
+    """Starts the program; returns its MainWindow once the title window has gone (it would
+    cover the board) and the background colour is known."""
+    engine = Engine(tool_path)
+    seed = d.fake_seed()
+    d.start_program(extra_env)
+    w = MainWindow(d, engine, seed)
+    w.wait_shown()
+    if wait_title_gone:
+        if d.wait_no_window(SPLASH_NAME_RE, 15) is None:
+            raise TestFailure("the title window is still up 15 s after start")
+        d.park_mouse()
+        w.read_background()
+    return w
+
+
+def check_exit_and_sanitizers(d, sc, timeout=15):
+    """After the program was asked to end: exit code 0 and no sanitizer report."""
+    try:
+        code = d.proc.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise TestFailure(f"the program did not exit within {timeout} s")
+    sc.ok(code == 0, f"exit code {code}, expected 0")
+    report = d.sanitizer_report()
+    sc.ok(report is None, "sanitizer report:\n" + (report or ""))
+
+
+def check_no_sanitizer_report(d, sc):
+    report = d.sanitizer_report()
+    sc.ok(report is None, "sanitizer report:\n" + (report or ""))

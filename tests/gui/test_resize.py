@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""Resizing the main window: the size limits hold, "Informazioni" keeps its distance from the
+right edge, and the board is fitted to the picture's new size at the next paint."""
+
+import sys
+import time
+
+from guitest import (BTN_CASUALE, BTN_GENERAZIONE, BTN_INFORMAZIONI, CLIENT_W, TXT_HEIGHT,
+                     TXT_WIDTH, Desktop, Scenario, TestFailure, args,
+                     check_exit_and_sanitizers, send_wm_delete, start_main)
+
+MAX_WIDTH, MIN_HEIGHT = 880, 150
+INFO_RIGHT_GAP = CLIENT_W - BTN_INFORMAZIONI[0]  # 116: the button's left edge from the right
+
+# (requested client size, size it must get, Larghezza, Altezza, command). None: fields as
+# they are; "Generazione" steps the board already there.
+CASES = [
+    ((1000, 600), (MAX_WIDTH, 600), "60", "60", "Casuale"),   # wider than allowed
+    ((MAX_WIDTH, 100), (MAX_WIDTH, MIN_HEIGHT), None, None, "Generazione"),  # lower than allowed
+    ((860, 500), (860, 500), "97", "10", "Casuale"),          # the width decides the cell size
+    ((MAX_WIDTH, 500), (MAX_WIDTH, 500), None, None, "Generazione"),
+    ((MAX_WIDTH, 672), (MAX_WIDTH, 672), "60", "60", "Generazione"),  # old board, old size
+]
+
+
+def wait_size(d, w, previous, timeout=10):
+    """The client size once the window manager has handled the request (it differs from the
+    previous size, or nothing changes any more)."""
+    deadline = time.monotonic() + timeout
+    last = None
+    while True:
+        g = w.geometry()
+        size = (g["width"], g["height"])
+        if size == last and size != previous:
+            return size
+        if time.monotonic() > deadline:
+            return size
+        last = size
+        time.sleep(0.1)
+
+
+def main():
+    binary, tool_path = args()
+    sc = Scenario("resize")
+
+    def body():
+        with Desktop(binary, "resize") as d:
+            w = start_main(d, tool_path)
+            g = w.geometry()
+            shot = d.screenshot()
+            bx, by, bw, bh = BTN_INFORMAZIONI
+            button = shot.crop(g["x"] + bx, g["y"] + by, bw, bh)
+            sc.ok(len(set(button[i:i + 3] for i in range(0, len(button), 3))) > 2,
+                  "nothing drawn where Informazioni should be")
+
+            size = (g["width"], g["height"])
+            board, state = None, None  # state: (columns, rows, generation)
+            for request, expected, width_text, height_text, command in CASES:
+                sc.step(f"resize to {request[0]} x {request[1]}, then {command}")
+                d.resize(w.wid, *request)
+                size = wait_size(d, w, size)
+                sc.ok(size == expected, f"client area {size[0]} x {size[1]} after asking for "
+                      f"{request[0]} x {request[1]}, expected {expected[0]} x {expected[1]}")
+
+                # Informazioni: anchored to the top and right edges.
+                g = w.geometry()
+                deadline = time.monotonic() + 5
+                while True:
+                    shot = d.screenshot()
+                    here = shot.crop(g["x"] + size[0] - INFO_RIGHT_GAP, g["y"] + by, bw, bh)
+                    if here == button:
+                        break
+                    if time.monotonic() > deadline:
+                        raise TestFailure(f"Informazioni is not {INFO_RIGHT_GAP - bw} px from "
+                                          f"the right edge of a {size[0]} px wide window")
+                    time.sleep(0.1)
+
+                if width_text is not None:
+                    w.set_field(TXT_WIDTH, width_text)
+                    w.set_field(TXT_HEIGHT, height_text)
+                if command == "Casuale":
+                    columns, rows = int(width_text), int(height_text)
+                    state = (columns, rows, 0)
+                    w.click(BTN_CASUALE)
+                else:
+                    state = (state[0], state[1], state[2] + 1)
+                    w.click(BTN_GENERAZIONE)
+                board = w.engine.board(state[0], state[1], w.seed, state[2])
+                area = w.picture_area()
+                cs = min(area[2] // state[0], area[3] // state[1])
+                sc.step(f"  picture area {area[2]} x {area[3]}: {state[0]} x {state[1]} "
+                        f"at {cs} px, generation {state[2]}")
+                d.park_mouse()
+                w.wait_picture(board, f"{command} at {size[0]} x {size[1]}")
+
+            send_wm_delete(d.display, w.wid)
+            check_exit_and_sanitizers(d, sc)
+
+    return sc.main(body)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
