@@ -142,9 +142,18 @@ void TImage::SetAccessibleName(const std::string& name) { platform::SetAccessibl
 void TImage::Invalidate(const std::vector<TRect>& rects) {
   if (!widget_ || !gtk_widget_is_drawable(widget_)) return;
   RegionPtr region(gdk_region_new());
+  std::int64_t area = 0;
   for (const TRect& r : rects) {
     GdkRectangle g{r.Left, r.Top, r.Width(), r.Height()};
     gdk_region_union_with_rect(region.get(), &g);
+    area += std::int64_t{r.Width()} * r.Height();
+  }
+  // Many small uploads cost more than one large one: when the changes are spread over most of
+  // their extent, repaint the extent whole.
+  GdkRectangle extent;
+  gdk_region_get_clipbox(region.get(), &extent);
+  if (area * 2 > std::int64_t{extent.width} * extent.height) {
+    region.reset(gdk_region_rectangle(&extent));
   }
   gdk_window_invalidate_region(gtk_widget_get_window(widget_), region.get(), TRUE);
 }
