@@ -1,0 +1,109 @@
+// Generation speed: the rule written literally (every neighbour read at wrapped coordinates
+// with %, then the new board copied over the old) next to Board::NextGeneration with each kernel
+// this CPU can run, on random boards of the same sizes. items_per_second is cell updates per
+// second.
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "life/board.h"
+
+namespace {
+
+using Columns = std::vector<std::vector<std::int32_t>>;
+
+constexpr std::uint32_t kSeed = 20240601u;
+
+const std::pair<std::int32_t, std::int32_t> kSizes[] = {
+    {60, 60}, {874, 607}, {4096, 4096}, {1, 100000}, {100000, 1}};
+
+// The same random board for every contender of a size. Made once per size: the benchmark
+// library calls each benchmark function several times while it settles the iteration count,
+// and drawing 16 million cells each time would dominate the run.
+const Columns& RandomColumns(std::int32_t columns, std::int32_t rows) {
+  static std::map<std::pair<std::int32_t, std::int32_t>, Columns> made;
+  auto [it, inserted] = made.try_emplace({columns, rows});
+  if (inserted) {
+    life::Board board;
+    board.FillRandom(columns, rows, kSeed);
+    for (const std::int32_t* column : board.Cells()) it->second.emplace_back(column, column + rows);
+  }
+  return it->second;
+}
+
+// The rule written the obvious way: 8 reads with wrapped indices per cell into a second board, then a copy.
+void LiteralStep(Columns& cells, Columns& next) {
+  const auto w = static_cast<std::ptrdiff_t>(cells.size());
+  const auto h = static_cast<std::ptrdiff_t>(cells.front().size());
+  auto alive = [&cells](std::ptrdiff_t col, std::ptrdiff_t row) {
+    return cells[static_cast<std::size_t>(col)][static_cast<std::size_t>(row)] == 1 ? 1 : 0;
+  };
+  for (std::ptrdiff_t col = 0; col < w; ++col) {
+    for (std::ptrdiff_t row = 0; row < h; ++row) {
+      const std::ptrdiff_t left = (w + col - 1) % w;
+      const std::ptrdiff_t right = (w + col + 1) % w;
+      const std::ptrdiff_t up = (h + row - 1) % h;
+      const std::ptrdiff_t down = (h + row + 1) % h;
+      const int n = alive(left, up) + alive(left, row) + alive(left, down) + alive(col, up) +
+                    alive(col, down) + alive(right, up) + alive(right, row) + alive(right, down);
+      const bool self = alive(col, row) == 1;
+      next[static_cast<std::size_t>(col)][static_cast<std::size_t>(row)] =
+          (self && (n == 2 || n == 3)) || (!self && n == 3) ? 1 : 0;
+    }
+  }
+  cells = next;
+}
+
+void SetCellRate(benchmark::State& state, std::int32_t columns, std::int32_t rows) {
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(columns) * rows);
+}
+
+void BM_Literal(benchmark::State& state, std::int32_t columns, std::int32_t rows) {
+  Columns cells = RandomColumns(columns, rows);
+  Columns next = cells;
+  for (auto _ : state) {
+    LiteralStep(cells, next);
+    benchmark::DoNotOptimize(cells.front().data());
+    benchmark::ClobberMemory();
+  }
+  SetCellRate(state, columns, rows);
+}
+
+void BM_NextGeneration(benchmark::State& state, const life::StepKernel* kernel,
+                       std::int32_t columns, std::int32_t rows) {
+  life::Board board;
+  board.useKernel(*kernel);
+  board.LoadCells(RandomColumns(columns, rows));
+  for (auto _ : state) {
+    board.NextGeneration();
+    benchmark::DoNotOptimize(board.Cells().front());
+    benchmark::ClobberMemory();
+  }
+  SetCellRate(state, columns, rows);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (const auto& [columns, rows] : kSizes) {
+    const std::string size = std::to_string(columns) + "x" + std::to_string(rows);
+    benchmark::RegisterBenchmark(("Literal/" + size).c_str(), BM_Literal, columns, rows)
+        ->Unit(benchmark::kMicrosecond);
+    for (const life::StepKernel& kernel : life::availableKernels()) {
+      benchmark::RegisterBenchmark(
+          ("NextGeneration/" + std::string(kernel.name) + "/" + size).c_str(), BM_NextGeneration,
+          &kernel, columns, rows)
+          ->Unit(benchmark::kMicrosecond);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
