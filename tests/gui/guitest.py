@@ -12,6 +12,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 MAIN_TITLE = "Orvanto (Automa cellulare)"
@@ -592,6 +593,17 @@ class Desktop:
         if text:
             self.x(["xdotool", "type", "--delay", "20", "--", text], timeout=30)
 
+    def timed_click(self, wid, rect):
+        """Clicks the centre of `rect`; returns the wall-clock and monotonic times just before
+        and just after the click (the button press and release happen in between)."""
+        left, top, width, height = rect
+        self.x(["xdotool", "mousemove", "--window", str(wid), str(left + width // 2),
+                str(top + height // 2)])
+        before = (time.time(), time.monotonic())
+        self.x(["xdotool", "click", "1"])
+        after = (time.time(), time.monotonic())
+        return {"wall": (before[0], after[0]), "mono": (before[1], after[1])}
+
     def key(self, wid, keysym):
         self.x(["xdotool", "windowfocus", "--sync", str(wid)], timeout=10)
         self.x(["xdotool", "key", keysym])
@@ -605,6 +617,156 @@ class Desktop:
         raw = self.x([tool("import"), "-window", "root", "-depth", "8", "ppm:-"], binary=True,
                      timeout=30)
         return parse_ppm(raw)
+
+
+class WindowWatcher(threading.Thread):
+    """Watches, from a thread of its own, which windows of the program are visible: every
+    ~40 ms it lists them, so that appearing and hiding are timed while the scenario takes
+    screenshots. Use as a context manager."""
+
+    def __init__(self, desktop):
+        super().__init__(daemon=True)
+        self.d = desktop
+        self.pid = desktop.proc.pid
+        self.names = {}      # window id -> name
+        self.samples = []    # (monotonic time, frozenset of visible window names)
+        self.lock = threading.Condition()
+        self.stopping = False
+        self.error = None
+
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, *exc):
+        with self.lock:
+            self.stopping = True
+        self.join(timeout=10)
+        return False
+
+    def run(self):
+        try:
+            while True:
+                with self.lock:
+                    if self.stopping:
+                        return
+                out = self.d.x(["xdotool", "search", "--onlyvisible", "--pid", str(self.pid)],
+                               check=False)
+                now = time.monotonic()
+                visible = set()
+                for wid in (int(w) for w in out.split()):
+                    if wid not in self.names:
+                        self.names[wid] = self.d.x(["xdotool", "getwindowname", str(wid)],
+                                                   check=False).rstrip("\n")
+                    visible.add(self.names[wid])
+                with self.lock:
+                    self.samples.append((now, frozenset(visible)))
+                    self.lock.notify_all()
+                time.sleep(0.01)
+        except Exception as e:  # reported to the scenario by the next query
+            with self.lock:
+                self.error = e
+                self.lock.notify_all()
+
+    def _wait(self, predicate, since, timeout):
+        deadline = time.monotonic() + timeout
+        with self.lock:
+            while True:
+                if self.error:
+                    raise TestFailure(f"window watcher: {self.error}")
+                for t, visible in self.samples:
+                    if t >= since and predicate(visible):
+                        return t
+                remaining = deadline - time.monotonic()
+                if remaining <= 0:
+                    return None
+                self.lock.wait(remaining)
+
+    def shown(self, name, since, timeout):
+        """First time >= since at which a window titled `name` was seen visible, or None."""
+        return self._wait(lambda v: name in v, since, timeout)
+
+    def hidden(self, name, since, timeout):
+        """First time >= since at which no window titled `name` was visible, or None."""
+        return self._wait(lambda v: name not in v, since, timeout)
+
+    def all_names(self):
+        with self.lock:
+            return set().union(*(v for _, v in self.samples))
+
+
+# ---------------------------------------------------------------------------------------------
+# The title window
+
+class SplashPicture:
+    """The title picture as the window must show it: the PNG drawn unscaled at (0, 0), blended
+    over the window background where it is transparent."""
+
+    LABEL = (444, 152, 52, 17)  # "ver. 1.0"
+
+    def __init__(self, png_path, background):
+        self.width, self.height, self.rgba = load_png_rgba(png_path)
+        self.background = background
+
+    def expected(self, x, y):
+        """(colour, tolerance) at picture pixel (x, y)."""
+        i = (y * self.width + x) * 4
+        r, g, b, a = self.rgba[i:i + 4]
+        if a == 255:
+            return (r, g, b), 0
+        blend = tuple((c * a + bg * (255 - a) + 127) // 255
+                      for c, bg in zip((r, g, b), self.background))
+        return blend, (0 if a == 0 else 2)
+
+    def in_label(self, x, y, margin=4):
+        lx, ly, lw, lh = self.LABEL
+        return lx - margin <= x < lx + lw + margin and ly - margin <= y < ly + lh + margin
+
+    def mismatches(self, shot, origin, size, step=7):
+        """Sample points (every `step` pixels, the label left out) where the screen differs
+        from the picture."""
+        ox, oy = origin
+        bad = []
+        for y in range(0, min(size[1], self.height), step):
+            for x in range(0, min(size[0], self.width), step):
+                if self.in_label(x, y):
+                    continue
+                want, tol = self.expected(x, y)
+                got = shot.pixel(ox + x, oy + y)
+                if any(abs(a - b) > tol for a, b in zip(got, want)):
+                    bad.append((x, y, got, want))
+        return bad
+
+    def label_pixels(self, shot, origin):
+        """How many pixels of the label's rectangle differ from the picture under it."""
+        ox, oy = origin
+        lx, ly, lw, lh = self.LABEL
+        count = 0
+        for y in range(ly, ly + lh):
+            for x in range(lx, lx + lw):
+                want, tol = self.expected(x, y)
+                got = shot.pixel(ox + x, oy + y)
+                if any(abs(a - b) > tol + 24 for a, b in zip(got, want)):
+                    count += 1
+        return count
+
+
+def wait_splash_drawn(d, wid, picture, timeout=3):
+    """Polls screenshots until the title window shows its picture and label; returns the
+    screenshot, or raises with what differs."""
+    deadline = time.monotonic() + timeout
+    while True:
+        g = d.geometry(wid)
+        shot = d.screenshot()
+        bad = picture.mismatches(shot, (g["x"], g["y"]), (g["width"], g["height"]))
+        label = picture.label_pixels(shot, (g["x"], g["y"]))
+        if not bad and label >= 20:
+            return shot
+        if time.monotonic() > deadline:
+            detail = f"first at {bad[0][:2]}: got {bad[0][2]}, want {bad[0][3]}" if bad else ""
+            raise TestFailure(f"title window: {len(bad)} sample points differ from the picture "
+                              f"{detail}; {label} label pixels drawn")
+        time.sleep(0.05)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -740,11 +902,12 @@ class MainWindow:
                 return
             time.sleep(0.1)
 
-    def wait_change(self, reference, timeout, what):
-        """Polls until the picture area differs from `reference`; returns the new bytes."""
+    def wait_change(self, reference, timeout, what, exclude=None):
+        """Polls until the picture area differs from `reference` (picture_bytes with the same
+        `exclude`); returns the new bytes."""
         deadline = time.monotonic() + timeout
         while True:
-            now = self.picture_bytes()
+            now = self.picture_bytes(exclude=exclude)
             if now != reference:
                 return now
             if time.monotonic() > deadline:
