@@ -950,6 +950,10 @@ def start_main(d, tool_path, extra_env=None, wait_title_gone=True):
     w = MainWindow(d, engine, seed)
     w.wait_shown()
     if wait_title_gone:
+        # It appears just after the main window: first see it, then see it go.
+        deadline = time.monotonic() + 5
+        while not d.find_windows(SPLASH_NAME_RE) and time.monotonic() < deadline:
+            time.sleep(0.03)
         if d.wait_no_window(SPLASH_NAME_RE, 15) is None:
             raise TestFailure("the title window is still up 15 s after start")
         d.park_mouse()

@@ -69,7 +69,9 @@ def main():
                                         w.read_background())
                 sc.ok(d.window_name(w.wid) == MAIN_TITLE, "main window title")
                 check_title_window(d, sc, w.wid, picture)
-                hidden = watch.hidden(SPLASH, start, 10)
+                appeared = watch.shown(SPLASH, start - 1, 5)
+                sc.ok(appeared is not None, "the watcher never saw the title window")
+                hidden = watch.hidden(SPLASH, appeared, 10)
                 sc.ok(hidden is not None, "the title window is still up 10 s after start")
                 sc.step(f"  title window hidden {hidden - start:.2f} s after the main window "
                         "appeared")
