@@ -23,7 +23,7 @@ void BM_DrawBoard(benchmark::State& state) {
   for (auto _ : state) {
     view::DrawBoard(flip ? odd : even, bitmap, 874, 607);
     flip = !flip;
-    benchmark::DoNotOptimize(bitmap.Pixels());
+    benchmark::DoNotOptimize(bitmap.Pixel(0, 0));
   }
   state.counters["cells/s"] = benchmark::Counter(
       static_cast<double>(columns) * rows * static_cast<double>(state.iterations()),

@@ -1,5 +1,6 @@
 #include "platform/controls.h"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -125,8 +126,8 @@ TImage::TImage(TForm& owner, const ComponentLayout& layout, std::int32_t areaWid
   // The bitmap is the double buffer: painting it straight to the window is several times
   // faster than letting the toolkit buffer every repaint once more.
   gtk_widget_set_double_buffered(widget_, FALSE);
-  exposeHandler_ = Connect(widget_, "expose-event", Expose, this);
-  bitmap_.OnChange = [this](const std::vector<TRect>& rects) { Invalidate(rects); };
+  exposeHandler_ = Connect(widget_, "expose-event", Exposed, this);
+  bitmap_.OnChange = [this](const TBitmapChange& change) { Show(change); };
   SetAccessibleName(layout.Property("AccessibleName"));
   const std::string picture = layout.Property("Picture");
   if (!picture.empty()) LoadPicture(picture);
@@ -134,13 +135,60 @@ TImage::TImage(TForm& owner, const ComponentLayout& layout, std::int32_t areaWid
 
 TImage::~TImage() {
   bitmap_.OnChange = nullptr;
+  if (fillGC_) XFreeGC(gdk_x11_get_default_xdisplay(), static_cast<GC>(fillGC_));
   if (widget_) g_signal_handler_disconnect(widget_, exposeHandler_);
 }
 
 void TImage::SetAccessibleName(const std::string& name) { platform::SetAccessibleName(widget_, name); }
 
+void TImage::Show(const TBitmapChange& change) {
+  if (!widget_ || !gtk_widget_is_drawable(widget_)) return;  // shown in full when exposed
+  if (!change.solid.empty() && !FillDirectly(change.solid)) {
+    std::vector<TRect> all = change.repaint;
+    for (const auto& [rect, color] : change.solid) all.push_back(rect);
+    Invalidate(all);
+    return;
+  }
+  if (!change.repaint.empty()) Invalidate(change.repaint);
+}
+
+// Few scattered changes, as from one generation to the next, cost far less to fill on the
+// server than to upload as pictures. What is on screen stays right: everything else either
+// already shows the bitmap or is waiting for a repaint from it. Controls lying on the picture
+// would be painted over, so then the slower way is taken.
+bool TImage::FillDirectly(const std::vector<std::pair<TRect, TColor>>& solid) {
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widget_));
+  g_list_free(children);
+  if (children) return false;
+
+  GdkWindow* window = gtk_widget_get_window(widget_);
+  Display* display = GDK_WINDOW_XDISPLAY(window);
+  const Window xid = GDK_WINDOW_XID(window);
+  if (!fillGC_) fillGC_ = XCreateGC(display, xid, 0, nullptr);
+  GC gc = static_cast<GC>(fillGC_);
+
+  std::vector<std::pair<TColor, std::vector<XRectangle>>> byColor;
+  for (const auto& [r, color] : solid) {
+    auto group = std::find_if(byColor.begin(), byColor.end(),
+                              [color](const auto& g) { return g.first == color; });
+    if (group == byColor.end()) group = byColor.insert(byColor.end(), {color, {}});
+    group->second.push_back({static_cast<short>(r.Left), static_cast<short>(r.Top),
+                             static_cast<unsigned short>(r.Width()),
+                             static_cast<unsigned short>(r.Height())});
+  }
+  GdkColormap* colormap = gtk_widget_get_colormap(widget_);
+  for (auto& [color, rects] : byColor) {
+    GdkColor c{0, static_cast<guint16>((color & 0xff) * 257),
+               static_cast<guint16>(((color >> 8) & 0xff) * 257),
+               static_cast<guint16>(((color >> 16) & 0xff) * 257)};
+    gdk_rgb_find_color(colormap, &c);
+    XSetForeground(display, gc, c.pixel);
+    XFillRectangles(display, xid, gc, rects.data(), static_cast<int>(rects.size()));
+  }
+  return true;
+}
+
 void TImage::Invalidate(const std::vector<TRect>& rects) {
-  if (!widget_ || !gtk_widget_is_drawable(widget_)) return;
   RegionPtr region(gdk_region_new());
   std::int64_t area = 0;
   for (const TRect& r : rects) {
@@ -158,7 +206,7 @@ void TImage::Invalidate(const std::vector<TRect>& rects) {
   gdk_window_invalidate_region(gtk_widget_get_window(widget_), region.get(), TRUE);
 }
 
-int TImage::Expose(GtkWidget* widget, GdkEventExpose* event, void* self) noexcept {
+int TImage::Exposed(GtkWidget* widget, GdkEventExpose* event, void* self) noexcept {
   const TBitmap& bitmap = static_cast<TImage*>(self)->bitmap_;
   GdkWindow* window = gtk_widget_get_window(widget);
   if (event->window != window) return FALSE;
@@ -168,15 +216,16 @@ int TImage::Expose(GtkWidget* widget, GdkEventExpose* event, void* self) noexcep
   gint count = 0;
   gdk_region_get_rectangles(event->region, &rects, &count);
   GdkGC* gc = gtk_widget_get_style(widget)->black_gc;
-  const auto* pixels = reinterpret_cast<const guchar*>(bitmap.Pixels());
+  auto& rows = static_cast<TImage*>(self)->rows_;
   for (gint i = 0; i < count; ++i) {
     GdkRectangle part;
     if (!gdk_rectangle_intersect(&rects[i], &picture, &part)) continue;
+    rows.resize(static_cast<std::size_t>(part.width) * static_cast<std::size_t>(part.height));
+    bitmap.CopyRows({part.x, part.y, part.x + part.width, part.y + part.height}, rows.data(),
+                    part.width);
     gdk_draw_rgb_32_image(window, gc, part.x, part.y, part.width, part.height,
-                          GDK_RGB_DITHER_NONE,
-                          pixels + static_cast<std::ptrdiff_t>(part.y) * bitmap.StrideBytes() +
-                              static_cast<std::ptrdiff_t>(part.x) * 4,
-                          bitmap.StrideBytes());
+                          GDK_RGB_DITHER_NONE, reinterpret_cast<const guchar*>(rows.data()),
+                          part.width * 4);
   }
   g_free(rects);
 

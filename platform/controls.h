@@ -114,11 +114,15 @@ class TImage : public TControl {
   void SetAccessibleName(const std::string& name);
 
  private:
+  void Show(const TBitmapChange& change);
   void Invalidate(const std::vector<TRect>& rects);
-  static int Expose(GtkWidget* widget, GdkEventExpose* event, void* self) noexcept;
+  bool FillDirectly(const std::vector<std::pair<TRect, TColor>>& solid);
+  static int Exposed(GtkWidget* widget, GdkEventExpose* event, void* self) noexcept;
 
   TBitmap bitmap_;
   unsigned long exposeHandler_ = 0;
+  void* fillGC_ = nullptr;
+  std::vector<TColor> rows_;  // the part being shown, row by row  // the X graphics context of FillDirectly, made on first use
 };
 
 // A timer on the window's event loop. While enabled with an interval above 0 it ticks every

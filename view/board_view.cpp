@@ -22,24 +22,17 @@ std::int32_t DrawBoard(const life::Board& board, platform::TBitmap& bitmap,
   if (cellSize > 0) {
     static_assert(platform::clBlack == 0, "black is chosen by masking white away");
     const auto cells = board.Cells();
-    // Cells come column by column but pixels lie row by row: a band of columns at a time
-    // keeps the rows being written in the cache. Each cell is still one square of its own.
-    constexpr std::int32_t kBand = 8;
-    for (std::int32_t first = 0; first < columns; first += kBand) {
-      const std::int32_t last = std::min(first + kBand, columns);
+    for (std::int32_t col = 0; col < columns; ++col) {
+      const std::int32_t* column = cells[static_cast<std::size_t>(col)];
+      const std::int32_t x = col * cellSize;
       for (std::int32_t row = 0; row < rows; ++row) {
+        // Chosen without a branch: on a random board it would be mispredicted half the time.
+        const platform::TColor color =
+            (static_cast<platform::TColor>(column[row] == 1) - 1u) & platform::clWhite;
+        canvas.Pen.Color = color;
+        canvas.Brush.Color = color;
         const std::int32_t y = row * cellSize;
-        for (std::int32_t col = first; col < last; ++col) {
-          // Chosen without a branch: on a random board it would be mispredicted half the time.
-          const platform::TColor color =
-              (static_cast<platform::TColor>(cells[static_cast<std::size_t>(col)][row] == 1) -
-               1u) &
-              platform::clWhite;
-          canvas.Pen.Color = color;
-          canvas.Brush.Color = color;
-          const std::int32_t x = col * cellSize;
-          canvas.FillRect(x, y, x + cellSize, y + cellSize);
-        }
+        canvas.FillRect(x, y, x + cellSize, y + cellSize);
       }
     }
   }

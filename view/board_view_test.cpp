@@ -42,7 +42,7 @@ TEST(DrawBoard, PaintsSquaresEdgeToEdge) {
   board.LoadCells({{1, 0}, {0, 1}, {1, 1}});  // 3 columns, 2 rows
   TBitmap bitmap;
   int announcements = 0;
-  bitmap.OnChange = [&](const std::vector<platform::TRect>&) { ++announcements; };
+  bitmap.OnChange = [&](const platform::TBitmapChange&) { ++announcements; };
   EXPECT_EQ(DrawBoard(board, bitmap, 11, 7), 3);
   EXPECT_EQ(announcements, 1);
   ASSERT_EQ(bitmap.Width(), 9);

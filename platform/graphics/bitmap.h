@@ -1,8 +1,10 @@
 // An in-memory picture and the canvas that paints it; no window system involved.
 //
-// Pixels are 32 bits, bytes in memory R, G, B, unused: the layout the X server's RGB upload
-// takes as it is. The bitmap remembers which tiles changed since the last announced change, so
-// that the control showing it can repaint only those.
+// Pixels are 32 bits, bytes in memory R, G, B, unused (what the X server's RGB upload takes),
+// stored column by column: the board is stored that way too, so painting it writes the picture
+// in order instead of jumping a row's length at every cell. CopyRows gives rows for display.
+// The bitmap remembers what changed since the last announced change, so that the control
+// showing it repaints only that.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,15 @@ struct TRect {
 };
 
 class TBitmap;
+
+// What changed in a bitmap since its last announcement.
+struct TBitmapChange {
+  // Areas to show again from the bitmap's pixels.
+  std::vector<TRect> repaint;
+  // Areas that changed and are now one colour each: they may be filled instead of copied.
+  std::vector<std::pair<TRect, TColor>> solid;
+  bool empty() const { return repaint.empty() && solid.empty(); }
+};
 
 class TCanvas {
  public:
@@ -61,11 +72,11 @@ class TBitmap {
   TBitmap(const TBitmap&) = delete;
   TBitmap& operator=(const TBitmap&) = delete;
 
-  std::int32_t Width() const { return width_; }
-  std::int32_t Height() const { return height_; }
+  std::int32_t Width() const { return static_cast<std::int32_t>(width_); }
+  std::int32_t Height() const { return static_cast<std::int32_t>(height_); }
   // A new size keeps the pixels that still fit; new pixels are white.
-  void SetWidth(std::int32_t width) { SetSize(width, height_); }
-  void SetHeight(std::int32_t height) { SetSize(width_, height); }
+  void SetWidth(std::int32_t width) { SetSize(width, Height()); }
+  void SetHeight(std::int32_t height) { SetSize(Width(), height); }
   void SetSize(std::int32_t width, std::int32_t height);
 
   TCanvas& Canvas() { return canvas_; }
@@ -75,37 +86,43 @@ class TBitmap {
   void BeginUpdate() { ++updateDepth_; }
   void EndUpdate();
 
-  // Called with the rectangles that changed (in bitmap coordinates; after a size change the
-  // whole of the old and new extent). Set by the control that shows the bitmap.
-  std::function<void(const std::vector<TRect>& changed)> OnChange;
+  // Called with what changed (in bitmap coordinates; after a size change the whole of the old
+  // and new extent is to be repainted). Set by the control that shows the bitmap.
+  std::function<void(const TBitmapChange& change)> OnChange;
 
-  const TColor* Pixels() const { return pixels_.get(); }
   TColor Pixel(std::int32_t x, std::int32_t y) const { return pixels_[Index(x, y)]; }
-  std::int32_t StrideBytes() const { return width_ * std::int32_t{sizeof(TColor)}; }
+  // Copies the pixels of `r` (inside the bitmap) row by row into `out`, rows `stride` apart.
+  void CopyRows(const TRect& r, TColor* out, std::int32_t stride) const;
   // Replaces the picture by width x height pixels copied from rows of `stride` pixels.
   void Assign(std::int32_t width, std::int32_t height, const TColor* pixels, std::int32_t stride);
 
  private:
   friend class TCanvas;
-  std::size_t Index(std::int32_t x, std::int32_t y) const {
-    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-           static_cast<std::size_t>(x);
+  std::size_t Index(std::ptrdiff_t x, std::ptrdiff_t y) const {
+    return static_cast<std::size_t>(x * height_ + y);
   }
-  std::size_t TileIndex(std::int32_t x, std::int32_t y) const {
-    return static_cast<std::size_t>(y / kTileHeight) * static_cast<std::size_t>(tilesAcross_) +
-           static_cast<std::size_t>(x / kTileWidth);
+  std::size_t TileIndex(std::ptrdiff_t x, std::ptrdiff_t y) const {
+    return static_cast<std::size_t>(y / kTileHeight * tilesAcross_ + x / kTileWidth);
   }
   void MarkChanged(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
   void Changed();
-  std::vector<TRect> TakeChangedRects();
+  TBitmapChange TakeChange();
+  std::vector<TRect> DirtyTileRects() const;
+  bool IsUniform(const TRect& r, TColor color) const;
 
-  std::int32_t width_ = 0, height_ = 0;
+  // Wider than a pixel on purpose: a store to a 32-bit pixel or colour may alias any 32-bit
+  // integer, and the compiler would then reload these after every pixel painted.
+  std::ptrdiff_t width_ = 0, height_ = 0;
   std::unique_ptr<TColor[]> pixels_;
-  std::int32_t tilesAcross_ = 0, tilesDown_ = 0;
+  std::ptrdiff_t tilesAcross_ = 0, tilesDown_ = 0;
   std::vector<std::uint8_t> dirtyTiles_;
   bool anyDirty_ = false;
+  // The rectangles filled with a change since the last announcement, while there are few
+  // enough of them to be worth showing one by one.
+  std::vector<TRect> fills_;
+  bool fillsOverflowed_ = false;
   TRect resizedExtent_;  // non-empty after a size change not yet announced
-  int updateDepth_ = 0;
+  std::ptrdiff_t updateDepth_ = 0;
   TCanvas canvas_;
 };
 
@@ -114,8 +131,8 @@ inline void TCanvas::FillRect(std::int32_t x1, std::int32_t y1, std::int32_t x2,
   TBitmap& b = bitmap_;
   if (x1 < 0) x1 = 0;
   if (y1 < 0) y1 = 0;
-  if (x2 > b.width_) x2 = b.width_;
-  if (y2 > b.height_) y2 = b.height_;
+  if (x2 > b.width_) x2 = b.Width();
+  if (y2 > b.height_) y2 = b.Height();
   if (x1 >= x2 || y1 >= y2) return;
   const TColor color = Brush.Color;
   TColor* pixel = b.pixels_.get() + b.Index(x1, y1);
@@ -124,15 +141,13 @@ inline void TCanvas::FillRect(std::int32_t x1, std::int32_t y1, std::int32_t x2,
     // branch predicts that, and nothing waits on the (often uncached) old value.
     if (*pixel != color) {
       *pixel = color;
-      b.dirtyTiles_[b.TileIndex(x1, y1)] = 1;
-      b.anyDirty_ = true;
-      if (b.updateDepth_ == 0) b.Changed();
+      b.MarkChanged(x1, y1, x2, y2);
     }
     return;
   }
   TColor difference = 0;
-  for (std::int32_t y = y1; y < y2; ++y, pixel += b.width_) {
-    for (std::int32_t i = 0, n = x2 - x1; i < n; ++i) {
+  for (std::int32_t x = x1; x < x2; ++x, pixel += b.height_) {
+    for (std::int32_t i = 0, n = y2 - y1; i < n; ++i) {
       difference |= pixel[i] ^ color;
       pixel[i] = color;
     }

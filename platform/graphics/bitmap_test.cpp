@@ -9,13 +9,18 @@ namespace {
 
 // Records every announcement of the bitmap.
 struct Announcements {
-  std::vector<std::vector<TRect>> calls;
+  std::vector<TBitmapChange> calls;
   explicit Announcements(TBitmap& b) {
-    b.OnChange = [this](const std::vector<TRect>& r) { calls.push_back(r); };
+    b.OnChange = [this](const TBitmapChange& c) { calls.push_back(c); };
+  }
+  static bool Inside(const TRect& r, std::int32_t x, std::int32_t y) {
+    return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
   }
   bool Covers(std::int32_t x, std::int32_t y) const {
-    for (const TRect& r : calls.back())
-      if (x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom) return true;
+    for (const TRect& r : calls.back().repaint)
+      if (Inside(r, x, y)) return true;
+    for (const auto& [r, color] : calls.back().solid)
+      if (Inside(r, x, y)) return true;
     return false;
   }
 };
@@ -59,6 +64,45 @@ TEST(Bitmap, UpdateBracketAnnouncesOnceAndOnlyWhatChanged) {
   EXPECT_EQ(seen.calls.size(), 1u);
 }
 
+// A change is offered as a solid fill only where the picture is now of that one colour.
+TEST(Bitmap, SolidChangesAreUniformInTheFinalPicture) {
+  TBitmap b;
+  b.SetSize(40, 40);
+  Announcements seen(b);
+  b.BeginUpdate();
+  b.Canvas().Brush.Color = clBlack;
+  b.Canvas().FillRect(0, 0, 10, 10);
+  b.Canvas().FillRect(20, 20, 21, 21);
+  b.Canvas().Brush.Color = RGBToColor(1, 2, 3);
+  b.Canvas().FillRect(5, 5, 15, 15);  // covers part of the first square
+  b.EndUpdate();
+  ASSERT_EQ(seen.calls.size(), 1u);
+  const TBitmapChange& change = seen.calls.back();
+  for (const auto& [r, color] : change.solid)
+    for (std::int32_t y = r.Top; y < r.Bottom; ++y)
+      for (std::int32_t x = r.Left; x < r.Right; ++x) ASSERT_EQ(b.Pixel(x, y), color);
+  EXPECT_EQ(change.repaint, (std::vector<TRect>{{0, 0, 10, 10}}));
+  EXPECT_EQ(change.solid.size(), 2u);
+  EXPECT_TRUE(seen.Covers(20, 20));
+  EXPECT_TRUE(seen.Covers(14, 14));
+}
+
+// Past many changes the bitmap offers tiles to copy instead of a long list of fills.
+TEST(Bitmap, ManyChangesBecomeTiles) {
+  TBitmap b;
+  b.SetSize(256, 256);
+  Announcements seen(b);
+  b.BeginUpdate();
+  b.Canvas().Brush.Color = clBlack;
+  for (std::int32_t y = 0; y < 256; y += 2)
+    for (std::int32_t x = 0; x < 256; x += 2) b.Canvas().FillRect(x, y, x + 1, y + 1);
+  b.EndUpdate();
+  ASSERT_EQ(seen.calls.size(), 1u);
+  EXPECT_TRUE(seen.calls.back().solid.empty());
+  for (std::int32_t y = 0; y < 256; y += 2)
+    for (std::int32_t x = 0; x < 256; x += 2) ASSERT_TRUE(seen.Covers(x, y)) << x << ',' << y;
+}
+
 TEST(Bitmap, ResizeAnnouncesOldAndNewExtentAndKeepsPixels) {
   TBitmap b;
   b.SetSize(50, 40);
@@ -70,7 +114,8 @@ TEST(Bitmap, ResizeAnnouncesOldAndNewExtentAndKeepsPixels) {
   b.SetHeight(60);
   b.EndUpdate();
   ASSERT_EQ(seen.calls.size(), 1u);
-  EXPECT_EQ(seen.calls.back(), (std::vector<TRect>{{0, 0, 50, 60}}));
+  EXPECT_EQ(seen.calls.back().repaint, (std::vector<TRect>{{0, 0, 50, 60}}));
+  EXPECT_TRUE(seen.calls.back().solid.empty());
   EXPECT_EQ(b.Width(), 20);
   EXPECT_EQ(b.Height(), 60);
   EXPECT_EQ(b.Pixel(9, 9), clBlack);
