@@ -16,8 +16,9 @@
 // if n == 3, or if n == 2 and it lives now; that is (n | self) == 3.
 //
 // The same body is compiled for AVX-512, AVX2 and the baseline x86-64, and the fastest one the
-// CPU supports is picked at run time. This file is built with -O3 because GCC only vectorises
-// the loops at that level.
+// CPU supports is picked at run time; a wide build hands boards whose shape does not profit
+// from its width to a narrower one (see below). This file is built with -O3 because GCC only
+// vectorises the loops at that level.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -104,6 +105,16 @@ using Cell = std::int32_t;
   }
 }
 
+void StepPortable(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows) {
+  StepBoard(cells, next, columns, rows);
+}
+
+// The vector loops run down a column, so a column shorter than a few vectors spends its time in
+// the loop's scalar remainder and set-up; there the plain build is faster (measured: below 8
+// rows for 256-bit vectors, below 64 rows for 512-bit ones against 256-bit ones).
+constexpr std::int32_t kMinRows256 = 8;
+constexpr std::int32_t kMinRows512 = 64;
+
 // AVX-512 at full width is the fastest while the board stays in cache, but when every cell
 // comes from main memory the 512-bit loads at rows i-1 and i+1, which always straddle two cache
 // lines, stall more than they gain: measured on a 4096 x 4096 board the full-width step was
@@ -128,20 +139,26 @@ __attribute__((target("avx512f,avx512bw,avx512vl,prefer-vector-width=256"))) voi
 void StepAvx512(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows) {
   const std::uint64_t bytes = 2 * sizeof(Cell) * static_cast<std::uint64_t>(columns) *
                               (static_cast<std::uint64_t>(rows) + 2);
-  if (bytes <= kWideVectorMaxBytes) {
-    StepAvx512Wide(cells, next, columns, rows);
-  } else {
+  if (rows < kMinRows256) {
+    StepPortable(cells, next, columns, rows);
+  } else if (rows < kMinRows512 || bytes > kWideVectorMaxBytes) {
     StepAvx512Narrow(cells, next, columns, rows);
+  } else {
+    StepAvx512Wide(cells, next, columns, rows);
   }
 }
 
-__attribute__((target("avx2"))) void StepAvx2(Cell* const* cells, Cell* const* next,
-                                              std::int32_t columns, std::int32_t rows) {
+__attribute__((target("avx2"))) void StepAvx2Body(Cell* const* cells, Cell* const* next,
+                                                  std::int32_t columns, std::int32_t rows) {
   StepBoard(cells, next, columns, rows);
 }
 
-void StepPortable(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows) {
-  StepBoard(cells, next, columns, rows);
+void StepAvx2(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows) {
+  if (rows < kMinRows256) {
+    StepPortable(cells, next, columns, rows);
+  } else {
+    StepAvx2Body(cells, next, columns, rows);
+  }
 }
 
 std::vector<StepKernel> DetectKernels() {
