@@ -46,12 +46,44 @@ test: deps
 	  -DORVANTO_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) fuzz FUZZ_SECONDS=30
 
 bench: deps
 	cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DORVANTO_TESTS=OFF \
 	  -DORVANTO_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	cmake --build build-bench --target run-benchmarks
+
+# Coverage-guided fuzzing (clang's libFuzzer, under ASan + UBSan) of the number-field parser and
+# of every step kernel against the rule, FUZZ_SECONDS each. Each fuzzer grows a scratch copy of
+# its seed corpus in fuzz/corpus/, so nothing it finds lands in the tree; an input that fails is
+# kept in build-fuzz/artifacts/ (rerun it with build-fuzz/<name>_fuzz <file>).
+FUZZ_SECONDS ?= 180
+FUZZ_TARGETS := parse_int_field board
+
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S fuzz -B build-fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build-fuzz -j $(JOBS)
+	@scratch=$$(mktemp -d) && trap 'rm -rf "$$scratch"' EXIT && mkdir -p build-fuzz/artifacts && \
+	failed= && \
+	for t in $(FUZZ_TARGETS); do \
+	  cp -r fuzz/corpus/$$t "$$scratch/$$t" && \
+	  dict= && { [ ! -f fuzz/$$t.dict ] || dict=-dict=fuzz/$$t.dict; } && \
+	  echo "fuzz $$t: running for $(FUZZ_SECONDS) s" && \
+	  ./build-fuzz/$${t}_fuzz $$dict -max_total_time=$(FUZZ_SECONDS) -timeout=30 \
+	    -print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/$$t- "$$scratch/$$t" \
+	    >"$$scratch/$$t.log" 2>&1; \
+	  rc=$$?; \
+	  runs=$$(sed -n 's/^stat::number_of_executed_units: *//p' "$$scratch/$$t.log"); \
+	  if [ $$rc -eq 0 ]; then \
+	    echo "fuzz $$t: OK, $${runs:-?} executions, no crash or mismatch"; \
+	  else \
+	    grep -v '^#[0-9]' "$$scratch/$$t.log"; \
+	    echo "fuzz $$t: FAILED (exit $$rc) after $${runs:-?} executions; input in build-fuzz/artifacts/"; \
+	    failed="$$failed $$t"; \
+	  fi; \
+	done; \
+	[ -z "$$failed" ] || { echo "fuzz: failed:$$failed"; exit 1; }
 
 install: release
 	cmake --install build --prefix $(PREFIX)
