@@ -14,6 +14,25 @@ std::size_t FillLimit(std::size_t pixels) { return std::max<std::size_t>(1024, p
 
 TBitmap::TBitmap() : canvas_(*this) {}
 
+void TCanvas::FillArea(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+  TBitmap& b = bitmap_;
+  x1 = std::max(x1, 0);
+  y1 = std::max(y1, 0);
+  x2 = std::min(x2, b.Width());
+  y2 = std::min(y2, b.Height());
+  if (x1 >= x2 || y1 >= y2) return;
+  const TColor color = Brush.Color;
+  TColor difference = 0;
+  TColor* pixel = b.pixels_.get() + b.Index(x1, y1);
+  for (std::int32_t x = x1; x < x2; ++x, pixel += b.height_) {
+    for (std::int32_t i = 0, n = y2 - y1; i < n; ++i) {
+      difference |= pixel[i] ^ color;
+      pixel[i] = color;
+    }
+  }
+  if (difference != 0) b.MarkChanged(x1, y1, x2, y2);
+}
+
 void TBitmap::SetSize(std::int32_t width, std::int32_t height) {
   width = std::max(width, 0);
   height = std::max(height, 0);

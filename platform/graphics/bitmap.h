@@ -59,6 +59,7 @@ class TCanvas {
  private:
   friend class TBitmap;
   explicit TCanvas(TBitmap& owner) : bitmap_(owner) {}
+  void FillArea(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
   TBitmap& bitmap_;
 };
 
@@ -129,30 +130,19 @@ class TBitmap {
 inline void TCanvas::FillRect(std::int32_t x1, std::int32_t y1, std::int32_t x2,
                               std::int32_t y2) {
   TBitmap& b = bitmap_;
-  if (x1 < 0) x1 = 0;
-  if (y1 < 0) y1 = 0;
-  if (x2 > b.width_) x2 = b.Width();
-  if (y2 > b.height_) y2 = b.Height();
-  if (x1 >= x2 || y1 >= y2) return;
-  const TColor color = Brush.Color;
-  TColor* pixel = b.pixels_.get() + b.Index(x1, y1);
-  if (x2 - x1 == 1 && y2 - y1 == 1) {
-    // One pixel per cell. Most cells keep their colour from one picture to the next: the
-    // branch predicts that, and nothing waits on the (often uncached) old value.
-    if (*pixel != color) {
-      *pixel = color;
+  // One pixel inside the picture: the board painter's case at one pixel per cell, kept small
+  // so the painter's loop stays in registers. Most cells keep their colour from one picture to
+  // the next: the branch predicts that, and nothing waits on the old value.
+  if (x2 - x1 == 1 && y2 - y1 == 1 && static_cast<std::uint32_t>(x1) < b.width_ &&
+      static_cast<std::uint32_t>(y1) < b.height_) {
+    TColor* pixel = b.pixels_.get() + b.Index(x1, y1);
+    if (*pixel != Brush.Color) {
+      *pixel = Brush.Color;
       b.MarkChanged(x1, y1, x2, y2);
     }
     return;
   }
-  TColor difference = 0;
-  for (std::int32_t x = x1; x < x2; ++x, pixel += b.height_) {
-    for (std::int32_t i = 0, n = y2 - y1; i < n; ++i) {
-      difference |= pixel[i] ^ color;
-      pixel[i] = color;
-    }
-  }
-  if (difference != 0) b.MarkChanged(x1, y1, x2, y2);
+  FillArea(x1, y1, x2, y2);
 }
 
 }  // namespace platform
