@@ -307,12 +307,24 @@ class Desktop:
     # -- lifetime --
 
     def __enter__(self):
-        try:
-            self._start_x()
-            self._start_wm()
-        except BaseException:
-            self.close()
-            raise
+        # Rarely (about once in 150 starts on a busy machine) openbox ends during its own
+        # start-up without a word: then the X server and openbox get a second chance.
+        for attempt in (1, 2):
+            try:
+                self._start_x()
+                self._start_wm()
+                return self
+            except TestFailure as e:
+                if attempt == 2 or not str(e).startswith("openbox exited"):
+                    self.failed = True
+                    self.close()
+                    raise
+                log(f"desktop start-up failed, starting it again: {e}")
+                self.close_desktop()
+            except BaseException:
+                self.failed = True
+                self.close()
+                raise
         return self
 
     def __exit__(self, exc_type, exc, tb):
@@ -371,13 +383,20 @@ class Desktop:
         deadline = time.monotonic() + 20
         while True:
             if self.wm.poll() is not None:
-                raise TestFailure("openbox exited: " + self._file("openbox.log"))
+                raise TestFailure(f"openbox exited ({self.wm.returncode}) on {self.display}"
+                                  f"{self.server_state()}: " + self._file("openbox.log"))
             out = self.x(["xprop", "-root", "_NET_CLIENT_LIST"], check=False)
             if "window id" in out:
                 return
             if time.monotonic() > deadline:
                 raise TestFailure("openbox did not finish its start-up")
             time.sleep(0.05)
+
+    def server_state(self):
+        """Empty while the X server runs; else how it ended (for failure messages)."""
+        if self.xvfb and self.xvfb.poll() is not None:
+            return f" (Xvfb exited with {self.xvfb.returncode}: {self._file('xvfb.log')})"
+        return ""
 
     def _file(self, name):
         try:
@@ -386,13 +405,8 @@ class Desktop:
         except OSError:
             return ""
 
-    def close(self):
-        if self.proc and self.proc.poll() is None:
-            self.proc.kill()
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                pass
+    def close_desktop(self):
+        """Ends openbox and the X server (and so any client left on it)."""
         for p in (self.wm, self.xvfb):
             if p and p.poll() is None:
                 p.terminate()
@@ -401,6 +415,16 @@ class Desktop:
                 except subprocess.TimeoutExpired:
                     p.kill()
                     p.wait(timeout=10)
+        self.wm = self.xvfb = None
+
+    def close(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.kill()
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                pass
+        self.close_desktop()
         if self.failed:
             err = self._file("program.stderr")
             if err:
@@ -524,7 +548,8 @@ class Desktop:
             if wins:
                 return wins[0]
             if time.monotonic() > deadline:
-                raise TestFailure(f"no visible window {name_re} within {timeout} s")
+                raise TestFailure(f"no visible window {name_re} within {timeout} s"
+                                  + self.server_state())
             time.sleep(0.05)
 
     def wait_no_window(self, name_re, timeout):
@@ -704,9 +729,9 @@ class SplashPicture:
 
     LABEL = (444, 152, 52, 17)  # "ver. 1.0"
 
-    def __init__(self, png_path, background):
+    def __init__(self, png_path, background=None):
         self.width, self.height, self.rgba = load_png_rgba(png_path)
-        self.background = background
+        self.background = background  # set before use where the picture is transparent
 
     def expected(self, x, y):
         """(colour, tolerance) at picture pixel (x, y)."""

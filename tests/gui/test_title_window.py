@@ -19,7 +19,7 @@ BLOCK = 2.0  # seconds "Informazioni" holds the program before opening the page
 
 # Tolerances for when the title window goes (seconds): timers fire late under load, never
 # early; polling adds ~40 ms.
-STARTUP_HIDE = (2.5, 4.5)      # after the main window appeared
+STARTUP_HIDE = (2.4, 4.5)      # after the windows appeared
 AFTER_CLICK_HIDE = (2.6, 4.2)  # after "Informazioni" with the title window already gone
 
 
@@ -56,25 +56,27 @@ def main():
         with Desktop(binary, "title") as d:
             browser_log = d.install_fake_browser()
             engine, seed = Engine(tool_path), d.fake_seed()
+            picture = SplashPicture(os.path.join(repo_root(), "resources", "splash.png"))
             d.start_program()
             w = MainWindow(d, engine, seed)
             with WindowWatcher(d) as watch:
                 sc.step("start-up: the title window over the main window")
                 w.wait_shown()
-                start = w.shown_at
+                # The program shows both windows at once; the first sight of either is the
+                # start (the window manager maps them a little after the program asked).
+                start = min(t for t in (watch.shown(MAIN_TITLE, 0, 5), watch.shown(SPLASH, 0, 5))
+                            if t is not None)
                 d.park_mouse()
                 # The background: just inside the main window's client area (not under the
                 # title window, which is centred and smaller).
-                picture = SplashPicture(os.path.join(repo_root(), "resources", "splash.png"),
-                                        w.read_background())
+                picture.background = w.read_background()
                 sc.ok(d.window_name(w.wid) == MAIN_TITLE, "main window title")
                 check_title_window(d, sc, w.wid, picture)
                 appeared = watch.shown(SPLASH, start - 1, 5)
                 sc.ok(appeared is not None, "the watcher never saw the title window")
                 hidden = watch.hidden(SPLASH, appeared, 10)
                 sc.ok(hidden is not None, "the title window is still up 10 s after start")
-                sc.step(f"  title window hidden {hidden - start:.2f} s after the main window "
-                        "appeared")
+                sc.step(f"  title window hidden {hidden - start:.2f} s after the windows appeared")
                 sc.ok(STARTUP_HIDE[0] <= hidden - start <= STARTUP_HIDE[1],
                       f"title window hidden {hidden - start:.2f} s after start, expected "
                       f"{STARTUP_HIDE[0]}..{STARTUP_HIDE[1]}")
