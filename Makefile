@@ -4,7 +4,7 @@
 # Every Debian package the build, the tests and the GUI tests need, in one place.
 PACKAGES := g++ cmake make pkg-config libgtk2.0-dev libglib2.0-bin libgtest-dev libgmock-dev \
   libbenchmark-dev xvfb xauth xdotool x11-utils x11-apps imagemagick faketime libfaketime \
-  dbus openbox desktop-file-utils valgrind clang libclang-rt-14-dev
+  dbus openbox desktop-file-utils valgrind clang libclang-rt-14-dev python3
 
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G "Unix Makefiles"

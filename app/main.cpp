@@ -11,9 +11,7 @@ int main() {
   RegisterResources();
   try {
     platform::TApplication app;
-    app.SetIcon({"/orvanto/icons/orvanto-16.png", "/orvanto/icons/orvanto-32.png",
-                 "/orvanto/icons/orvanto-48.png", "/orvanto/icons/orvanto-128.png",
-                 "/orvanto/icons/orvanto-256.png"});
+    app.SetIcon(IconResources());
     auto& frmMain = app.CreateForm<TfrmMain>();
     frmMain.frmSplash = &app.CreateForm<TfrmSplash>();
     app.Run();

@@ -39,15 +39,12 @@ TApplication::~TApplication() {
 void TApplication::SetIcon(const std::vector<std::string>& resourcePaths) {
   GList* icons = nullptr;
   for (const std::string& path : resourcePaths) {
-    GError* error = nullptr;
-    GdkPixbuf* icon = gdk_pixbuf_new_from_resource(path.c_str(), &error);
-    if (!icon) {
-      std::string message = "icon " + path + ": " + (error ? error->message : "?");
-      if (error) g_error_free(error);
+    try {
+      icons = g_list_append(icons, LoadPng(path).release());
+    } catch (...) {
       g_list_free_full(icons, g_object_unref);
-      throw std::runtime_error(message);
+      throw;
     }
-    icons = g_list_append(icons, icon);
   }
   gtk_window_set_default_icon_list(icons);
   g_list_free_full(icons, g_object_unref);

@@ -243,17 +243,8 @@ int TImage::Exposed(GtkWidget* widget, GdkEventExpose* event, void* self) noexce
 }
 
 void TImage::LoadPicture(const std::string& resourcePath) {
-  const std::string bytes = LoadResource(resourcePath);
-  std::unique_ptr<GdkPixbufLoader, GObjectUnref> loader(gdk_pixbuf_loader_new());
-  GError* error = nullptr;
-  if (!gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()),
-                               bytes.size(), &error) ||
-      !gdk_pixbuf_loader_close(loader.get(), &error)) {
-    std::string message = "picture " + resourcePath + ": " + (error ? error->message : "?");
-    if (error) g_error_free(error);
-    throw std::runtime_error(message);
-  }
-  GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
+  const PixbufPtr picture = LoadPng(resourcePath);
+  GdkPixbuf* pixbuf = picture.get();
   const int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
   const int channels = gdk_pixbuf_get_n_channels(pixbuf), stride = gdk_pixbuf_get_rowstride(pixbuf);
   const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
@@ -273,6 +264,24 @@ void TImage::LoadPicture(const std::string& resourcePath) {
     }
   }
   bitmap_.Assign(width, height, pixels.data(), width);
+}
+
+PixbufPtr LoadPng(const std::string& resourcePath) {
+  const std::string bytes = LoadResource(resourcePath);
+  GError* error = nullptr;
+  std::unique_ptr<GdkPixbufLoader, GObjectUnref> loader(
+      gdk_pixbuf_loader_new_with_type("png", &error));
+  if (loader &&
+      gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()),
+                              bytes.size(), &error) &&
+      gdk_pixbuf_loader_close(loader.get(), &error)) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
+    return PixbufPtr(GDK_PIXBUF(g_object_ref(pixbuf)));
+  }
+  if (loader) gdk_pixbuf_loader_close(loader.get(), nullptr);  // the loader wants closing
+  std::string message = "picture " + resourcePath + ": " + (error ? error->message : "?");
+  if (error) g_error_free(error);
+  throw std::runtime_error(message);
 }
 
 // ---- TTimer ----

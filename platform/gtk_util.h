@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <string>
 
 namespace platform {
 
@@ -17,6 +18,11 @@ struct GFreeDeleter {
   void operator()(gpointer p) const { g_free(p); }
 };
 using RegionPtr = std::unique_ptr<GdkRegion, GdkRegionDestroy>;
+using PixbufPtr = std::unique_ptr<GdkPixbuf, GObjectUnref>;
+
+// Decodes an embedded PNG. The type is named rather than guessed, since guessing needs the
+// desktop's MIME database, which a program that ships its pictures must not depend on.
+PixbufPtr LoadPng(const std::string& resourcePath);
 
 // Connects a typed handler: the compiler checks the signature that G_CALLBACK would erase.
 template <class Ret, class... Args>

@@ -68,6 +68,10 @@ TEST_F(Windows, SplashWindowFollowsItsLayout) {
   EXPECT_EQ(splash.lblVersione->Caption(), "ver. 1.0");
 }
 
+// The pictures are decoded as what they are: the suite runs without the desktop's MIME
+// database (see its environment), which once made start-up fail.
+TEST_F(Windows, IconsLoad) { EXPECT_NO_THROW(app.SetIcon(IconResources())); }
+
 TEST_F(Windows, NoBoardBeforeTheFirstFill) {
   EXPECT_EQ(main.board.BoardWidth(), 0);
   EXPECT_EQ(main.CellSize, 0);
