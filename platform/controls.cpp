@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <climits>
 #include <stdexcept>
 
 #include "platform/anchor_box.h"
@@ -160,6 +161,9 @@ bool TImage::FillDirectly(const std::vector<std::pair<TRect, TColor>>& solid) {
   GList* children = gtk_container_get_children(GTK_CONTAINER(widget_));
   g_list_free(children);
   if (children) return false;
+  // X rectangles hold 16-bit coordinates.
+  for (const auto& [r, color] : solid)
+    if (r.Right > SHRT_MAX || r.Bottom > SHRT_MAX) return false;
 
   GdkWindow* window = gtk_widget_get_window(widget_);
   Display* display = GDK_WINDOW_XDISPLAY(window);
