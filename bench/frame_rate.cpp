@@ -33,15 +33,21 @@ double Rate(platform::TApplication& app, platform::TTimer& timer, long skip, lon
             bool empty = false) {
   long ticks = 0;
   Clock::time_point start;
+  double busy = 0;  // seconds spent inside the counted ticks
   const auto handler = timer.OnTimer;
   timer.OnTimer = [&] {
+    const auto entered = Clock::now();
     if (!empty) handler();
+    if (ticks >= skip) busy += Seconds(entered);
     if (++ticks == skip) start = Clock::now();
   };
   timer.SetInterval(1);
   timer.SetEnabled(true);
   Pump(app, [&] { return ticks >= skip + count; });
-  const double rate = static_cast<double>(count) / Seconds(start);
+  const double elapsed = Seconds(start);
+  const double rate = static_cast<double>(count) / elapsed;
+  std::fprintf(stderr, "  (%.0f %% of the time inside the tick, %.2f ms per tick)\n",
+               100.0 * busy / elapsed, 1000.0 * busy / static_cast<double>(count));
   timer.SetEnabled(false);
   timer.OnTimer = handler;
   return rate;

@@ -311,22 +311,46 @@ void TTimer::SetEnabled(bool enabled) {
   else Stop();
 }
 
+namespace {
+
+// A source that is ready when its ready time comes and then runs its callback: the tick's
+// time is set by the timer itself, so that the period does not stretch by the handler's
+// running time as with a plain timeout.
+gboolean DispatchTick(GSource*, GSourceFunc callback, gpointer data) {
+  return callback(data);
+}
+GSourceFuncs kTickFuncs = {nullptr, nullptr, DispatchTick, nullptr, nullptr, nullptr};
+
+std::int64_t Microseconds(std::uint32_t milliseconds) { return std::int64_t{milliseconds} * 1000; }
+
+}  // namespace
+
 void TTimer::Restart() {
   Stop();
-  if (interval_ > 0) source_ = g_timeout_add(interval_, Tick, this);
+  if (interval_ == 0) return;
+  source_ = g_source_new(&kTickFuncs, sizeof(GSource));
+  g_source_set_callback(source_, Tick, this, nullptr);
+  due_ = g_get_monotonic_time() + Microseconds(interval_);
+  g_source_set_ready_time(source_, due_);
+  g_source_attach(source_, nullptr);
 }
 
 void TTimer::Stop() {
-  if (source_ != 0) g_source_remove(source_);
-  source_ = 0;
+  if (!source_) return;
+  g_source_destroy(source_);
+  g_source_unref(source_);
+  source_ = nullptr;
 }
 
 int TTimer::Tick(void* self) noexcept {
   auto* timer = static_cast<TTimer*>(self);
-  const unsigned source = timer->source_;
+  GSource* const source = timer->source_;
   timer->Owner().Application().Dispatch(timer->OnTimer);
   // The handler may have stopped or restarted the timer; then this source is already gone.
-  return source == timer->source_ ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+  if (timer->source_ != source) return G_SOURCE_REMOVE;
+  timer->due_ = std::max(timer->due_ + Microseconds(timer->interval_), g_get_monotonic_time());
+  g_source_set_ready_time(source, timer->due_);
+  return G_SOURCE_CONTINUE;
 }
 
 }  // namespace platform

@@ -15,6 +15,7 @@
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GdkEventExpose GdkEventExpose;
+typedef struct _GSource GSource;
 
 namespace platform {
 
@@ -128,7 +129,8 @@ class TImage : public TControl {
 // A timer on the window's event loop. While enabled with an interval above 0 it ticks every
 // interval milliseconds; with 0 it never ticks. Setting the interval it already has, or enabling
 // it when enabled, leaves the running period alone; a new interval while enabled starts a new
-// period from now.
+// period from now. Ticks keep to their period, however long a handler takes: a tick that comes
+// late is followed at once by the next, but missed ticks are never made up in a burst.
 class TTimer : public TComponent {
  public:
   TTimer(TForm& owner, const ComponentLayout& layout);
@@ -148,7 +150,8 @@ class TTimer : public TComponent {
 
   std::uint32_t interval_ = 1000;
   bool enabled_ = false;
-  unsigned source_ = 0;  // the GLib source while ticking, else 0
+  GSource* source_ = nullptr;  // the GLib source while ticking
+  std::int64_t due_ = 0;               // when the next tick is due, monotonic microseconds
 };
 
 }  // namespace platform

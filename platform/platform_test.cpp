@@ -161,6 +161,23 @@ TEST_F(Platform, EnablingRepeatedlyNeverStacksSources) {
   EXPECT_GE(form.ticks.size(), 1u);
 }
 
+// A slow handler does not stretch the period: the tick that fell due meanwhile comes at once,
+// and the ones after it keep the interval instead of catching up in a burst. The handler
+// processes events before it returns, as the board painter does.
+TEST_F(Platform, ALateTickComesAtOnceButMissedTicksAreNotMadeUp) {
+  form.tmr->SetInterval(100);
+  form.onTick = [&] {
+    if (form.ticks.size() == 1) g_usleep(300 * 1000);
+    app.ProcessMessages();
+  };
+  form.tmr->SetEnabled(true);
+  ASSERT_TRUE(RunUntil([&] { return form.ticks.size() >= 4; }, 5000));
+  const auto& t = form.ticks;
+  EXPECT_LT(t[1] - t[0], 360.0) << "the next tick waited a whole period after the slow one";
+  EXPECT_GE(t[2] - t[1], 80.0) << "missed ticks were made up in a burst";
+  EXPECT_GE(t[3] - t[2], 80.0) << "missed ticks were made up in a burst";
+}
+
 TEST_F(Platform, HandlerMayStopOrRetuneItsOwnTimer) {
   form.tmr->SetInterval(10);
   form.onTick = [&] { form.tmr->SetEnabled(false); };
