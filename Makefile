@@ -10,7 +10,7 @@ JOBS ?= $(shell nproc)
 CMAKE_GEN := -G "Unix Makefiles"
 PREFIX ?= /usr/local
 
-.PHONY: all deps build release run test test-fast bench install fuzz clean
+.PHONY: all deps build release run test test-fast bench install fuzz stress soak valgrind clean
 
 all: release
 
@@ -37,16 +37,48 @@ run: release
 	fi
 	./build/orvanto
 
-# Warnings as errors, every test, then every test again under ASan + UBSan.
+# Warnings as errors, every test, the GUI path under valgrind, then every test again under
+# ASan + UBSan.
 test: deps
 	cmake -S . -B build-test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTO_WERROR=ON
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
+	python3 tests/stress/valgrind_gui.py build-test/orvanto build-test/tests/expected_board
 	cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTO_WERROR=ON \
 	  -DORVANTO_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) fuzz FUZZ_SECONDS=30
+
+# A seeded random sequence of STRESS_EVENTS clicks, texts, runs, resizes, error reports and
+# Informazioni against the real window under ASan + UBSan, with checks of the picture every 250
+# events. STRESS_SEED replays a run (default: a new seed, printed); STRESS_ARGS adds options of
+# tests/stress/stress.py. `make test` runs a short one (ctest gui_stress).
+STRESS_EVENTS ?= 2000
+STRESS_SEED ?=
+STRESS_ARGS ?=
+
+stress: deps
+	cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTO_WERROR=ON \
+	  -DORVANTO_SANITIZE=ON
+	cmake --build build-asan -j $(JOBS) --target orvanto expected_board
+	python3 tests/stress/stress.py --events $(STRESS_EVENTS) --check-every 250 \
+	  $(if $(STRESS_SEED),--seed $(STRESS_SEED)) $(STRESS_ARGS) \
+	  build-asan/orvanto build-asan/tests/expected_board
+
+# The optimised program running 874 x 607 cells at 1 ms for SOAK_MINUTES, its resident memory
+# sampled every 5 s: it must not grow by more than 1 MiB after the first 30 s.
+SOAK_MINUTES ?= 5
+
+soak: release
+	python3 tests/stress/soak.py --minutes $(SOAK_MINUTES) build/orvanto
+
+# Start-up, a fill, a step, a run, Informazioni and closing under valgrind's memcheck: no error,
+# no definite or possible leak (toolkit caches aside: tools/valgrind-gtk.supp). Part of `make test`.
+valgrind: deps
+	cmake -S . -B build-test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTO_WERROR=ON
+	cmake --build build-test -j $(JOBS) --target orvanto expected_board
+	python3 tests/stress/valgrind_gui.py build-test/orvanto build-test/tests/expected_board
 
 bench: deps
 	cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DORVANTO_TESTS=OFF \

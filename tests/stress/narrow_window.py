@@ -1,0 +1,60 @@
+#!/usr/bin/env python3
+"""The picture keeps its place after the window was made narrower than its margins. The picture
+sits 4 px from the left and 2 px from the right edge, anchored to both: a window narrower than
+those 6 px leaves it no width at all. Widened again, the picture must be back at 4 px from the
+left, with the board fitted to its full width. (Found by the stress run: after a width of 1 px
+the board was painted 5 px too far left, its first column cut.)"""
+
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gui"))
+from guitest import (BTN_CASUALE, BTN_GENERAZIONE, TXT_HEIGHT, TXT_WIDTH, Desktop,  # noqa: E402
+                     Scenario, TestFailure, args, check_exit_and_sanitizers, send_wm_delete,
+                     start_main)
+
+COLUMNS, ROWS = 3, 17  # cells of 35 px in the first window size: a shift shows at once
+
+
+def main():
+    binary, tool_path = args()
+    sc = Scenario("narrow window")
+
+    def body():
+        with Desktop(binary, "narrow") as d:
+            w = start_main(d, tool_path)
+            g = w.geometry()
+            size = (g["width"], g["height"])
+            boards = w.engine.boards(COLUMNS, ROWS, w.seed, 0, 2)
+            w.set_field(TXT_WIDTH, str(COLUMNS))
+            w.set_field(TXT_HEIGHT, str(ROWS))
+            w.click(BTN_CASUALE)
+            d.park_mouse()
+            w.wait_picture(boards[0], "Casuale")
+            for generation, narrow in ((1, 5), (2, 1)):
+                sc.step(f"{narrow} px wide, back to {size[0]} x {size[1]}, Generazione")
+                for width in (narrow, size[0]):
+                    d.resize(w.wid, width, size[1])
+                    wait_width(w, width)
+                    time.sleep(0.5)  # the program lays itself out again when idle
+                w.click(BTN_GENERAZIONE)
+                d.park_mouse()
+                w.wait_picture(boards[generation], f"generation {generation} after the window "
+                               f"was {narrow} px wide", timeout=10)
+            send_wm_delete(d.display, w.wid)
+            check_exit_and_sanitizers(d, sc)
+
+    return sc.main(body)
+
+
+def wait_width(w, width, timeout=10):
+    deadline = time.monotonic() + timeout
+    while w.geometry()["width"] != width:
+        if time.monotonic() > deadline:
+            raise TestFailure(f"the window did not become {width} px wide")
+        time.sleep(0.05)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

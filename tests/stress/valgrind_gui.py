@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""The program's GUI path under valgrind's memcheck: start-up with the title window, a fill, a
+step, a short run, Informazioni with a desktop browser, closing the window. No invalid access,
+no use of uninitialised memory, no definite or possible leak: valgrind's exit code must be 0
+(it is 42 on any of those). The toolkit's own start-up caches are suppressed by GLib's file and
+tools/valgrind-gtk.supp; nothing of ours is.
+
+    valgrind_gui.py ORVANTO EXPECTED_BOARD     (a build with -g: RelWithDebInfo)
+
+Everything is ~7 times slower under valgrind: the timeouts are generous."""
+
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gui"))
+from guitest import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, BTN_GENERAZIONE,  # noqa: E402
+                     BTN_INFORMAZIONI, SPLASH_NAME_RE, TXT_TIMER, Desktop, Engine, MainWindow,
+                     Scenario, TestFailure, log, repo_root, send_wm_delete)
+
+SLOW = 120  # seconds for anything that takes a moment without valgrind
+
+
+def glib_suppressions():
+    out = subprocess.run(["dpkg", "-L", "libglib2.0-dev"], capture_output=True, text=True,
+                         timeout=30).stdout
+    for line in out.splitlines():
+        if line.endswith("/glib.supp"):
+            return line
+    raise TestFailure("GLib's valgrind suppressions (libglib2.0-dev) are not installed")
+
+
+def wait_fill(w, since):
+    """The seed of the 60 x 60 fill the picture shows: the wall-clock second at which the
+    program handled the click, so one of the seconds from `since` on."""
+    deadline = time.monotonic() + SLOW
+    boards = {}
+    while True:
+        for second in range(since, int(time.time()) + 1):
+            if second not in boards:
+                boards[second] = w.engine.board(60, 60, second & 0xFFFFFFFF)
+        shot = w.d.screenshot()
+        for second, board in boards.items():
+            if w.shows(shot, board) is None:
+                return second & 0xFFFFFFFF
+        if time.monotonic() > deadline:
+            raise TestFailure(f"Casuale: the picture shows none of the fills of the seconds "
+                              f"{since}..{max(boards)}")
+        time.sleep(0.2)
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(f"usage: {sys.argv[0]} ORVANTO_BINARY EXPECTED_BOARD_TOOL")
+    binary, tool_path = (os.path.abspath(p) for p in sys.argv[1:])
+    sc = Scenario("valgrind")
+
+    def body():
+        with Desktop(binary, "valgrind") as d:
+            vlog = os.path.join(d.dir, "valgrind.log")
+            ours = os.path.join(repo_root(), "tools", "valgrind-gtk.supp")
+            # valgrind runs the program in its own process: the pid stays the program's.
+            wrapper = os.path.join(d.dir, "under-valgrind")
+            with open(wrapper, "w") as f:
+                # The real clock: the preloaded fake one is itself not clean under memcheck.
+                f.write("#!/bin/sh\n"
+                        "unset LD_PRELOAD FAKETIME\n"
+                        "exec valgrind --tool=memcheck --leak-check=full "
+                        "--show-leak-kinds=definite,possible "
+                        "--errors-for-leak-kinds=definite,possible --error-exitcode=42 "
+                        # Opening the browser forks: the child's exit is not the program's.
+                        "--child-silent-after-fork=yes "
+                        f"--num-callers=40 --suppressions='{glib_suppressions()}' "
+                        f"--suppressions='{ours}' --log-file='{vlog}' '{binary}'\n")
+            os.chmod(wrapper, 0o755)
+            d.binary = wrapper
+            browser_log = d.install_fake_browser()
+            engine = Engine(tool_path)
+            t0 = time.monotonic()
+
+            sc.step("start-up under valgrind: the main window, the title window comes and goes")
+            d.start_program(extra_env={"G_SLICE": "always-malloc", "G_DEBUG": "gc-friendly"})
+            w = MainWindow(d, engine, None)
+            w.wait_shown(SLOW)
+            d.wait_window(SPLASH_NAME_RE, SLOW)
+            sc.ok(d.wait_no_window(SPLASH_NAME_RE, SLOW) is not None,
+                  f"the title window is still up {SLOW} s after start")
+            sc.step(f"  main window and title window done {time.monotonic() - t0:.1f} s after "
+                    "start")
+            d.park_mouse()
+            w.read_background()
+
+            sc.step("Casuale, Generazione")
+            before = int(time.time())
+            w.click(BTN_CASUALE)
+            seed = wait_fill(w, before)
+            boards = engine.boards(60, 60, seed, 0, 1)
+            w.click(BTN_GENERAZIONE)
+            w.wait_picture(boards[1], "Generazione", timeout=SLOW)
+
+            sc.step("a 20 ms run, then Arresto")
+            w.set_field(TXT_TIMER, "20")
+            w.click(BTN_AVVIO)
+            w.wait_change(w.picture_bytes(), SLOW, "the run")
+            d.park_mouse()
+            time.sleep(1)
+            w.click(BTN_ARRESTO)
+
+            sc.step("Informazioni: the title window, then the browser")
+            w.click(BTN_INFORMAZIONI)
+            deadline = time.monotonic() + SLOW
+            while not d.browser_calls(browser_log):
+                if time.monotonic() > deadline:
+                    raise TestFailure(f"the browser was not called within {SLOW} s")
+                time.sleep(0.2)
+            sc.ok(d.wait_no_window(SPLASH_NAME_RE, SLOW) is not None,
+                  "the title window stayed up after Informazioni")
+
+            sc.step("closing the window: valgrind's verdict")
+            send_wm_delete(d.display, w.wid)
+            try:
+                code = d.proc.wait(timeout=SLOW * 2)
+            except subprocess.TimeoutExpired:
+                raise TestFailure(f"the program did not end within {SLOW * 2} s of the close")
+            with open(vlog, errors="replace") as f:
+                text = f.read()
+            summary = [line.split("== ", 1)[-1] for line in text.splitlines()
+                       if any(k in line for k in ("ERROR SUMMARY", "definitely lost",
+                                                  "indirectly lost", "possibly lost",
+                                                  "still reachable", "suppressed:"))]
+            for line in summary:
+                log("  " + line)
+            log(f"  valgrind run: {time.monotonic() - t0:.1f} s, exit code {code}")
+            if code != 0:
+                d.failed = True  # keeps the log
+                raise TestFailure(f"valgrind exit code {code} (42: errors or leaks); the "
+                                  f"report:\n{text[-30000:]}")
+            sc.ok("ERROR SUMMARY: 0 errors" in text, "valgrind reported errors")
+
+    return sc.main(body)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
