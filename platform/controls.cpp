@@ -47,14 +47,18 @@ TControl::~TControl() {
 }
 
 TRect TControl::Place(std::int32_t areaWidth, std::int32_t areaHeight) {
+  // Anchored to both sides, the near edge never moves and the size shrinks to nothing at most:
+  // moving the edge instead would lose it for good once the area grows again.
   const std::int32_t width = bounds_.Width(), height = bounds_.Height();
   if (anchors_.right) {
-    bounds_.Right = areaWidth - marginRight_;
-    bounds_.Left = anchors_.left ? std::min(bounds_.Left, bounds_.Right) : bounds_.Right - width;
+    const std::int32_t right = areaWidth - marginRight_;
+    bounds_.Left = anchors_.left ? bounds_.Left : right - width;
+    bounds_.Right = std::max(right, bounds_.Left);
   }
   if (anchors_.bottom) {
-    bounds_.Bottom = areaHeight - marginBottom_;
-    bounds_.Top = anchors_.top ? std::min(bounds_.Top, bounds_.Bottom) : bounds_.Bottom - height;
+    const std::int32_t bottom = areaHeight - marginBottom_;
+    bounds_.Top = anchors_.top ? bounds_.Top : bottom - height;
+    bounds_.Bottom = std::max(bottom, bounds_.Top);
   }
   return bounds_;
 }

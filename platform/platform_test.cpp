@@ -277,6 +277,18 @@ TEST_F(Platform, ControlsFollowTheirAnchors) {
   gtk_widget_get_allocation(form.img->Widget(), &a);
   EXPECT_EQ(a.width, 490);
   EXPECT_EQ(a.height, 65);
+
+  // Squeezed to less than its margins and grown again, a stretching control keeps its place.
+  gtk_window_resize(GTK_WINDOW(form.Window()), 2, 30);
+  ASSERT_TRUE(RunUntil([&] { return form.ClientWidth() == 2 && form.ClientHeight() == 30; },
+                       5000));
+  EXPECT_EQ(form.img->Width(), 0);
+  EXPECT_EQ(form.img->Height(), 0);
+  EXPECT_EQ(form.img->Left(), 4);
+  gtk_window_resize(GTK_WINDOW(form.Window()), 300, 200);
+  ASSERT_TRUE(RunUntil([&] { return form.ClientWidth() == 300 && form.ClientHeight() == 200; },
+                       5000));
+  EXPECT_EQ(form.img->BoundsRect(), (TRect{4, 50, 294, 195}));
 }
 
 TEST(Layouts, MismatchedBindingsAreErrors) {
