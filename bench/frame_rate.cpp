@@ -27,9 +27,14 @@ void Pump(platform::TApplication& app, const std::function<bool()>& done) {
   }
 }
 
+struct Measure {
+  double perSecond;  // ticks
+  double msInTick;   // average time spent in a tick's handler
+};
+
 // Ticks per second of `timer` at 1 ms, counting ticks from `skip` to `skip + count`; with
 // `empty` its handler is left out.
-double Rate(platform::TApplication& app, platform::TTimer& timer, long skip, long count,
+Measure Rate(platform::TApplication& app, platform::TTimer& timer, long skip, long count,
             bool empty = false) {
   long ticks = 0;
   Clock::time_point start;
@@ -44,13 +49,11 @@ double Rate(platform::TApplication& app, platform::TTimer& timer, long skip, lon
   timer.SetInterval(1);
   timer.SetEnabled(true);
   Pump(app, [&] { return ticks >= skip + count; });
-  const double elapsed = Seconds(start);
-  const double rate = static_cast<double>(count) / elapsed;
-  std::fprintf(stderr, "  (%.0f %% of the time inside the tick, %.2f ms per tick)\n",
-               100.0 * busy / elapsed, 1000.0 * busy / static_cast<double>(count));
+  const Measure measure{static_cast<double>(count) / Seconds(start),
+                        1000.0 * busy / static_cast<double>(count)};
   timer.SetEnabled(false);
   timer.OnTimer = handler;
-  return rate;
+  return measure;
 }
 
 }  // namespace
@@ -65,25 +68,27 @@ int main() {
   frm.Show();
   Pump(app, [&] { return frm.ClientWidth() == 880; });
 
-  const double empty = Rate(app, *frm.tmrSplash, 100, 2000, true);
+  const Measure empty = Rate(app, *frm.tmrSplash, 100, 2000, true);
 
   frm.txtWidth->SetText("60");
   frm.txtHeight->SetText("60");
   frm.btnCasualeClick();
-  const double small = Rate(app, *frm.tmrPasso, 100, 2000);
+  const Measure small = Rate(app, *frm.tmrPasso, 100, 2000);
 
   frm.txtWidth->SetText("874");
   frm.txtHeight->SetText("607");
   frm.btnCasualeClick();
-  const double large = Rate(app, *frm.tmrPasso, 500, 1000);
-  const double emptyAgain = Rate(app, *frm.tmrSplash, 100, 2000, true);
+  const Measure large = Rate(app, *frm.tmrPasso, 500, 1000);
+  const Measure emptyAgain = Rate(app, *frm.tmrSplash, 100, 2000, true);
 
-  std::printf("%-44s %10s %12s\n", "1 ms run", "frames/s", "of empty");
-  std::printf("%-44s %10.0f %11s\n", "empty timer handler", empty, "100 %");
-  std::printf("%-44s %10.0f %10.0f %%\n", "60 x 60 board, 10 px cells", small,
-              100.0 * small / empty);
-  std::printf("%-44s %10.0f %10.0f %%\n", "874 x 607 board, 1 px cells, gen. 500-1500", large,
-              100.0 * large / empty);
-  std::printf("%-44s %10.0f\n", "empty timer handler, again", emptyAgain);
+  std::printf("%-44s %9s %9s %11s\n", "1 ms run", "frames/s", "of empty", "ms in tick");
+  const std::pair<const char*, Measure> rows[] = {
+      {"empty timer handler", empty},
+      {"60 x 60 board, 10 px cells", small},
+      {"874 x 607 board, 1 px cells, gen. 500-1500", large},
+      {"empty timer handler, again", emptyAgain}};
+  for (const auto& [what, m] : rows)
+    std::printf("%-44s %9.0f %8.0f %% %11.2f\n", what, m.perSecond,
+                100.0 * m.perSecond / empty.perSecond, m.msInTick);
   return 0;
 }
