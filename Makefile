@@ -10,7 +10,7 @@ JOBS ?= $(shell nproc)
 CMAKE_GEN := -G "Unix Makefiles"
 PREFIX ?= /usr/local
 
-.PHONY: all deps build release run test test-fast bench install fuzz stress soak valgrind clean
+.PHONY: all deps release run test bench install fuzz stress soak valgrind clean
 
 all: release
 
