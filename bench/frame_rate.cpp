@@ -35,7 +35,7 @@ struct Measure {
 // Ticks per second of `timer` at 1 ms, counting ticks from `skip` to `skip + count`; with
 // `empty` its handler is left out.
 Measure Rate(platform::TApplication& app, platform::TTimer& timer, long skip, long count,
-            bool empty = false) {
+             bool empty = false) {
   long ticks = 0;
   Clock::time_point start;
   double busy = 0;  // seconds spent inside the counted ticks
@@ -57,8 +57,6 @@ Measure Rate(platform::TApplication& app, platform::TTimer& timer, long skip, lo
 }
 
 }  // namespace
-
-
 
 int main() {
   RegisterResources();

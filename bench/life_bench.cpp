@@ -36,7 +36,8 @@ const Columns& RandomColumns(std::int32_t columns, std::int32_t rows) {
   return it->second;
 }
 
-// The rule written the obvious way: 8 reads with wrapped indices per cell into a second board, then a copy.
+// The rule written the obvious way: 8 reads with wrapped indices per cell into a second board, then
+// a copy.
 void LiteralStep(Columns& cells, Columns& next) {
   const auto w = static_cast<std::ptrdiff_t>(cells.size());
   const auto h = static_cast<std::ptrdiff_t>(cells.front().size());

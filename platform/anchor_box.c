@@ -29,8 +29,8 @@ static void anchor_box_size_allocate(GtkWidget* widget, GtkAllocation* allocatio
   AnchorBox* box = (AnchorBox*)widget;
   widget->allocation = *allocation;
   if (gtk_widget_get_has_window(widget) && gtk_widget_get_realized(widget))
-    gdk_window_move_resize(gtk_widget_get_window(widget), allocation->x, allocation->y, allocation->width,
-                           allocation->height);
+    gdk_window_move_resize(gtk_widget_get_window(widget), allocation->x, allocation->y,
+                           allocation->width, allocation->height);
   if (box->layout) box->layout(widget, allocation, box->user_data);
 }
 

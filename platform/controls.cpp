@@ -71,7 +71,9 @@ TLabel::TLabel(TForm& owner, const ComponentLayout& layout, std::int32_t areaWid
   gtk_misc_set_alignment(GTK_MISC(widget_), 0.0f, 0.0f);
 }
 
-std::string TLabel::Caption() const { return widget_ ? gtk_label_get_text(GTK_LABEL(widget_)) : ""; }
+std::string TLabel::Caption() const {
+  return widget_ ? gtk_label_get_text(GTK_LABEL(widget_)) : "";
+}
 
 void TLabel::SetCaption(const std::string& caption) {
   if (widget_) gtk_label_set_text(GTK_LABEL(widget_), caption.c_str());
@@ -95,13 +97,17 @@ TEdit::TEdit(TForm& owner, const ComponentLayout& layout, std::int32_t areaWidth
   SetAccessibleName(layout.Property("AccessibleName"));
 }
 
-std::string TEdit::Text() const { return widget_ ? gtk_entry_get_text(GTK_ENTRY(widget_)) : ""; }
+std::string TEdit::Text() const {
+  return widget_ ? gtk_entry_get_text(GTK_ENTRY(widget_)) : "";
+}
 
 void TEdit::SetText(const std::string& text) {
   if (widget_) gtk_entry_set_text(GTK_ENTRY(widget_), text.c_str());
 }
 
-void TEdit::SetAccessibleName(const std::string& name) { platform::SetAccessibleName(widget_, name); }
+void TEdit::SetAccessibleName(const std::string& name) {
+  platform::SetAccessibleName(widget_, name);
+}
 
 // ---- TButton ----
 
@@ -144,7 +150,9 @@ TImage::~TImage() {
   if (widget_) g_signal_handler_disconnect(widget_, exposeHandler_);
 }
 
-void TImage::SetAccessibleName(const std::string& name) { platform::SetAccessibleName(widget_, name); }
+void TImage::SetAccessibleName(const std::string& name) {
+  platform::SetAccessibleName(widget_, name);
+}
 
 void TImage::Show(const TBitmapChange& change) {
   if (!widget_ || !gtk_widget_is_drawable(widget_)) return;  // shown in full when exposed
@@ -231,9 +239,8 @@ int TImage::Exposed(GtkWidget* widget, GdkEventExpose* event, void* self) noexce
     rows.resize(static_cast<std::size_t>(part.width) * static_cast<std::size_t>(part.height));
     bitmap.CopyRows({part.x, part.y, part.x + part.width, part.y + part.height}, rows.data(),
                     part.width);
-    gdk_draw_rgb_32_image(window, gc, part.x, part.y, part.width, part.height,
-                          GDK_RGB_DITHER_NONE, reinterpret_cast<const guchar*>(rows.data()),
-                          part.width * 4);
+    gdk_draw_rgb_32_image(window, gc, part.x, part.y, part.width, part.height, GDK_RGB_DITHER_NONE,
+                          reinterpret_cast<const guchar*>(rows.data()), part.width * 4);
   }
   g_free(rects);
 
@@ -300,7 +307,9 @@ TTimer::TTimer(TForm& owner, const ComponentLayout& layout)
   SetEnabled(layout.BoolProperty("Enabled", false));
 }
 
-TTimer::~TTimer() { Stop(); }
+TTimer::~TTimer() {
+  Stop();
+}
 
 void TTimer::SetInterval(std::uint32_t milliseconds) {
   if (milliseconds == interval_) return;
@@ -311,8 +320,10 @@ void TTimer::SetInterval(std::uint32_t milliseconds) {
 void TTimer::SetEnabled(bool enabled) {
   if (enabled == enabled_) return;
   enabled_ = enabled;
-  if (enabled_) Restart();
-  else Stop();
+  if (enabled_)
+    Restart();
+  else
+    Stop();
 }
 
 namespace {
@@ -325,7 +336,9 @@ gboolean DispatchTick(GSource*, GSourceFunc callback, gpointer data) {
 }
 GSourceFuncs kTickFuncs = {nullptr, nullptr, DispatchTick, nullptr, nullptr, nullptr};
 
-std::int64_t Microseconds(std::uint32_t milliseconds) { return std::int64_t{milliseconds} * 1000; }
+std::int64_t Microseconds(std::uint32_t milliseconds) {
+  return std::int64_t{milliseconds} * 1000;
+}
 
 }  // namespace
 

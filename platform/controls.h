@@ -59,8 +59,8 @@ class TControl : public TComponent {
   virtual TRect Place(std::int32_t areaWidth, std::int32_t areaHeight);
 
  protected:
-  TControl(TForm& owner, const ComponentLayout& layout, GtkWidget* widget,
-           std::int32_t areaWidth, std::int32_t areaHeight);
+  TControl(TForm& owner, const ComponentLayout& layout, GtkWidget* widget, std::int32_t areaWidth,
+           std::int32_t areaHeight);
 
   GtkWidget* widget_;  // null once the toolkit has destroyed it
   TRect bounds_;
@@ -123,7 +123,8 @@ class TImage : public TControl {
   TBitmap bitmap_;
   unsigned long exposeHandler_ = 0;
   void* fillGC_ = nullptr;
-  std::vector<TColor> rows_;  // the part being shown, row by row  // the X graphics context of FillDirectly, made on first use
+  std::vector<TColor> rows_;  // the part being shown, row by row  // the X graphics context of
+                              // FillDirectly, made on first use
 };
 
 // A timer on the window's event loop. While enabled with an interval above 0 it ticks every
@@ -151,7 +152,7 @@ class TTimer : public TComponent {
   std::uint32_t interval_ = 1000;
   bool enabled_ = false;
   GSource* source_ = nullptr;  // the GLib source while ticking
-  std::int64_t due_ = 0;               // when the next tick is due, monotonic microseconds
+  std::int64_t due_ = 0;       // when the next tick is due, monotonic microseconds
 };
 
 }  // namespace platform

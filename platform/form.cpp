@@ -173,7 +173,8 @@ void TForm::Build(const FormLayout& layout) {
   // Keyboard focus moves through the controls in their tab order, starting at the first.
   std::sort(tabOrder.begin(), tabOrder.end());
   GList* chain = nullptr;
-  for (auto it = tabOrder.rbegin(); it != tabOrder.rend(); ++it) chain = g_list_prepend(chain, it->second);
+  for (auto it = tabOrder.rbegin(); it != tabOrder.rend(); ++it)
+    chain = g_list_prepend(chain, it->second);
   if (chain) {
     gtk_container_set_focus_chain(GTK_CONTAINER(areas_.front()->box), chain);
     gtk_widget_grab_focus(tabOrder.front().second);
@@ -255,11 +256,17 @@ void TForm::Close() {
   Hide();
 }
 
-void TForm::Hide() { gtk_widget_hide(window_); }
+void TForm::Hide() {
+  gtk_widget_hide(window_);
+}
 
-bool TForm::Visible() const { return gtk_widget_get_visible(window_); }
+bool TForm::Visible() const {
+  return gtk_widget_get_visible(window_);
+}
 
-std::string TForm::Caption() const { return gtk_window_get_title(GTK_WINDOW(window_)); }
+std::string TForm::Caption() const {
+  return gtk_window_get_title(GTK_WINDOW(window_));
+}
 
 std::int32_t TForm::ClientWidth() const {
   GtkAllocation a;

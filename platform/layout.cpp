@@ -35,9 +35,10 @@ std::set<std::string> With(std::set<std::string> keys, const std::set<std::strin
 
 const std::vector<KindInfo>& Kinds() {
   static const std::vector<KindInfo> kinds = {
-      {ComponentKind::Form, "Form",
-       {"Caption", "ClientWidth", "ClientHeight", "MinWidth", "MinHeight", "MaxWidth",
-        "MaxHeight", "Position", "BorderStyle", "StayOnTop", "ShowInTaskBar", "OnShow"}},
+      {ComponentKind::Form,
+       "Form",
+       {"Caption", "ClientWidth", "ClientHeight", "MinWidth", "MinHeight", "MaxWidth", "MaxHeight",
+        "Position", "BorderStyle", "StayOnTop", "ShowInTaskBar", "OnShow"}},
       {ComponentKind::Label, "Label", With(kGeometry, {"Caption", "FocusControl"})},
       {ComponentKind::Edit, "Edit", With(kGeometry, {"Text", "TabOrder", "AccessibleName"})},
       {ComponentKind::Button, "Button", With(kGeometry, {"Caption", "TabOrder", "OnClick"})},
@@ -51,7 +52,8 @@ std::int32_t ParseInt(const std::string& where, const std::string& text) {
   std::int32_t value = 0;
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end) throw LayoutError(where + ": \"" + text + "\" is not a number");
+  if (ec != std::errc() || ptr != end)
+    throw LayoutError(where + ": \"" + text + "\" is not a number");
   return value;
 }
 
@@ -68,11 +70,16 @@ Anchors ParseAnchors(const std::string& where, const std::string& text) {
     const auto cut = rest.find(';');
     const std::string_view side = rest.substr(0, cut);
     rest = cut == std::string_view::npos ? std::string_view{} : rest.substr(cut + 1);
-    if (side == "Left") a.left = true;
-    else if (side == "Top") a.top = true;
-    else if (side == "Right") a.right = true;
-    else if (side == "Bottom") a.bottom = true;
-    else if (!side.empty()) throw LayoutError(where + ": unknown anchor \"" + std::string(side) + "\"");
+    if (side == "Left")
+      a.left = true;
+    else if (side == "Top")
+      a.top = true;
+    else if (side == "Right")
+      a.right = true;
+    else if (side == "Bottom")
+      a.bottom = true;
+    else if (!side.empty())
+      throw LayoutError(where + ": unknown anchor \"" + std::string(side) + "\"");
   }
   // Anchored to neither side, a control keeps its distance from the left (top) edge.
   if (!a.left && !a.right) a.left = true;
@@ -143,13 +150,20 @@ FormLayout ParseLayout(std::string_view source, std::string_view text) {
       if (!kind->keys.contains(key)) throw LayoutError(at + ": unknown key " + key);
       const std::string value = get(key.c_str()).value_or("");
       const std::string keyAt = at + "." + key;
-      if (key == "Left") c.left = ParseInt(keyAt, value);
-      else if (key == "Top") c.top = ParseInt(keyAt, value);
-      else if (key == "Width") c.width = ParseInt(keyAt, value);
-      else if (key == "Height") c.height = ParseInt(keyAt, value);
-      else if (key == "Caption" || key == "Text") c.caption = value;
-      else if (key == "Anchors") c.anchors = ParseAnchors(keyAt, value);
-      else if (key == "TabOrder") c.tabOrder = ParseInt(keyAt, value);
+      if (key == "Left")
+        c.left = ParseInt(keyAt, value);
+      else if (key == "Top")
+        c.top = ParseInt(keyAt, value);
+      else if (key == "Width")
+        c.width = ParseInt(keyAt, value);
+      else if (key == "Height")
+        c.height = ParseInt(keyAt, value);
+      else if (key == "Caption" || key == "Text")
+        c.caption = value;
+      else if (key == "Anchors")
+        c.anchors = ParseAnchors(keyAt, value);
+      else if (key == "TabOrder")
+        c.tabOrder = ParseInt(keyAt, value);
       else if (key.starts_with("On")) {
         if (value.empty()) throw LayoutError(keyAt + ": no handler named");
         c.events[key] = value;
@@ -159,13 +173,16 @@ FormLayout ParseLayout(std::string_view source, std::string_view text) {
     }
     if (c.width < 0 || c.height < 0) throw LayoutError(at + ": negative size");
     // Typed properties are checked now, so a bad value fails when the layout is read.
-    for (const char* intKey : {"ClientWidth", "ClientHeight", "MinWidth", "MinHeight",
-                               "MaxWidth", "MaxHeight", "Interval"})
+    for (const char* intKey : {"ClientWidth", "ClientHeight", "MinWidth", "MinHeight", "MaxWidth",
+                               "MaxHeight", "Interval"})
       c.IntProperty(intKey, 0);
-    for (const char* boolKey : {"StayOnTop", "ShowInTaskBar", "Enabled"}) c.BoolProperty(boolKey, false);
+    for (const char* boolKey : {"StayOnTop", "ShowInTaskBar", "Enabled"})
+      c.BoolProperty(boolKey, false);
 
-    if (g == 0) layout.form = std::move(c);
-    else layout.components.push_back(std::move(c));
+    if (g == 0)
+      layout.form = std::move(c);
+    else
+      layout.components.push_back(std::move(c));
   }
 
   // Tab orders are unique, and labels name controls that exist.

@@ -269,8 +269,8 @@ TEST_F(Platform, ControlsFollowTheirAnchors) {
   EXPECT_EQ(form.img->BoundsRect(), (TRect{4, 50, 294, 195}));
 
   gtk_window_resize(GTK_WINDOW(form.Window()), 500, 120);
-  ASSERT_TRUE(RunUntil([&] { return form.ClientWidth() == 500 && form.ClientHeight() == 120; },
-                       5000));
+  ASSERT_TRUE(
+      RunUntil([&] { return form.ClientWidth() == 500 && form.ClientHeight() == 120; }, 5000));
   EXPECT_EQ(form.btn->BoundsRect(), (TRect{390, 10, 490, 40})) << "right anchor keeps 10 px";
   EXPECT_EQ(form.img->BoundsRect(), (TRect{4, 50, 494, 115})) << "stretches both ways";
   GtkAllocation a;
@@ -280,14 +280,13 @@ TEST_F(Platform, ControlsFollowTheirAnchors) {
 
   // Squeezed to less than its margins and grown again, a stretching control keeps its place.
   gtk_window_resize(GTK_WINDOW(form.Window()), 2, 30);
-  ASSERT_TRUE(RunUntil([&] { return form.ClientWidth() == 2 && form.ClientHeight() == 30; },
-                       5000));
+  ASSERT_TRUE(RunUntil([&] { return form.ClientWidth() == 2 && form.ClientHeight() == 30; }, 5000));
   EXPECT_EQ(form.img->Width(), 0);
   EXPECT_EQ(form.img->Height(), 0);
   EXPECT_EQ(form.img->Left(), 4);
   gtk_window_resize(GTK_WINDOW(form.Window()), 300, 200);
-  ASSERT_TRUE(RunUntil([&] { return form.ClientWidth() == 300 && form.ClientHeight() == 200; },
-                       5000));
+  ASSERT_TRUE(
+      RunUntil([&] { return form.ClientWidth() == 300 && form.ClientHeight() == 200; }, 5000));
   EXPECT_EQ(form.img->BoundsRect(), (TRect{4, 50, 294, 195}));
 }
 

@@ -13,7 +13,9 @@ bool OpenURL(const std::string& uri) noexcept {
   return opened;
 }
 
-void Sleep(std::uint32_t milliseconds) { g_usleep(gulong{milliseconds} * 1000); }
+void Sleep(std::uint32_t milliseconds) {
+  g_usleep(gulong{milliseconds} * 1000);
+}
 
 std::string LoadResource(const std::string& path) {
   GError* error = nullptr;

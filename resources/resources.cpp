@@ -2,7 +2,9 @@
 
 extern "C" void orvanto_register_resource(void);
 
-void RegisterResources() { orvanto_register_resource(); }
+void RegisterResources() {
+  orvanto_register_resource();
+}
 
 std::vector<std::string> IconResources() {
   std::vector<std::string> paths;

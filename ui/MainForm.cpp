@@ -63,7 +63,9 @@ void TfrmMain::btnStartClick() {
   tmrPasso->SetEnabled(true);
 }
 
-void TfrmMain::btnArrestoClick() { tmrPasso->SetEnabled(false); }
+void TfrmMain::btnArrestoClick() {
+  tmrPasso->SetEnabled(false);
+}
 
 void TfrmMain::tmrPassoTimer() {
   if (!tmrPasso->Enabled() || board.empty()) return;

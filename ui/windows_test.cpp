@@ -29,10 +29,10 @@ TEST_F(Windows, MainWindowFollowsItsLayout) {
     TRect bounds;
   };
   const Place places[] = {
-      {main.txtWidth, {8, 28, 88, 49}},          {main.txtHeight, {94, 28, 174, 49}},
-      {main.btnCasuale, {188, 15, 288, 55}},     {main.btnGenerazione, {296, 15, 396, 55}},
-      {main.txtTimer, {420, 28, 500, 49}},       {main.btnStart, {532, 15, 632, 55}},
-      {main.btnArresto, {640, 15, 740, 55}},     {main.btnInformazioni, {764, 15, 864, 55}},
+      {main.txtWidth, {8, 28, 88, 49}},      {main.txtHeight, {94, 28, 174, 49}},
+      {main.btnCasuale, {188, 15, 288, 55}}, {main.btnGenerazione, {296, 15, 396, 55}},
+      {main.txtTimer, {420, 28, 500, 49}},   {main.btnStart, {532, 15, 632, 55}},
+      {main.btnArresto, {640, 15, 740, 55}}, {main.btnInformazioni, {764, 15, 864, 55}},
       {main.oImg, {4, 60, 878, 667}},
   };
   for (const Place& p : places) EXPECT_EQ(p.control->BoundsRect(), p.bounds) << p.control->Name();
@@ -49,8 +49,10 @@ TEST_F(Windows, MainWindowFollowsItsLayout) {
   EXPECT_EQ(main.txtHeight->Text(), "60");
   EXPECT_EQ(main.txtTimer->Text(), "1000");
   const std::pair<platform::TButton*, const char*> buttons[] = {
-      {main.btnCasuale, "Casuale"}, {main.btnGenerazione, "Generazione"},
-      {main.btnStart, "Avvio"},     {main.btnArresto, "Arresto"},
+      {main.btnCasuale, "Casuale"},
+      {main.btnGenerazione, "Generazione"},
+      {main.btnStart, "Avvio"},
+      {main.btnArresto, "Arresto"},
       {main.btnInformazioni, "Informazioni"}};
   for (const auto& [button, caption] : buttons) EXPECT_EQ(button->Caption(), caption);
   EXPECT_FALSE(main.tmrPasso->Enabled());
@@ -70,7 +72,9 @@ TEST_F(Windows, SplashWindowFollowsItsLayout) {
 
 // The pictures are decoded as what they are: the suite runs without the desktop's MIME
 // database (see its environment), which once made start-up fail.
-TEST_F(Windows, IconsLoad) { EXPECT_NO_THROW(app.SetIcon(IconResources())); }
+TEST_F(Windows, IconsLoad) {
+  EXPECT_NO_THROW(app.SetIcon(IconResources()));
+}
 
 TEST_F(Windows, NoBoardBeforeTheFirstFill) {
   EXPECT_EQ(main.board.BoardWidth(), 0);
@@ -89,8 +93,8 @@ TEST_F(Windows, FillReadsTheFieldsAndFitsThePicture) {
     std::int32_t columns, rows, cellSize;
   };
   const Case cases[] = {
-      {"60", "60", 60, 60, 10},  {"$10", "%101", 16, 5, 54}, {"abc", "", 20, 10, 43},
-      {"0", "-3", 1, 1, 607},    {"1000", "60", 1000, 60, 0}, {"7 ", "  7", 20, 7, 43},
+      {"60", "60", 60, 60, 10}, {"$10", "%101", 16, 5, 54},  {"abc", "", 20, 10, 43},
+      {"0", "-3", 1, 1, 607},   {"1000", "60", 1000, 60, 0}, {"7 ", "  7", 20, 7, 43},
   };
   for (const Case& c : cases) {
     main.txtWidth->SetText(c.width);

@@ -19,11 +19,8 @@ TEST(FitCellSize, LargestSquareThatFits) {
   const Case cases[] = {
       {60, 60, 874, 607, 10},   // the default board in the window at its design size
       {1000, 60, 874, 607, 0},  // more columns than pixels: nothing visible
-      {1, 1, 874, 607, 607},
-      {200, 10, 874, 607, 4},
-      {874, 607, 874, 607, 1},
-      {60, 60, 0, 607, 0},
-      {60, 60, -5, 607, 0},  // a control squeezed to nothing
+      {1, 1, 874, 607, 607},        {200, 10, 874, 607, 4}, {874, 607, 874, 607, 1},
+      {60, 60, 0, 607, 0},          {60, 60, -5, 607, 0},  // a control squeezed to nothing
       {2147483647, 1, 874, 607, 0},
   };
   for (const Case& c : cases)

@@ -8,7 +8,9 @@ namespace platform {
 namespace {
 
 // Past this many changed rectangles in one update, copying whole tiles is cheaper to show.
-std::size_t FillLimit(std::size_t pixels) { return std::max<std::size_t>(1024, pixels / 16); }
+std::size_t FillLimit(std::size_t pixels) {
+  return std::max<std::size_t>(1024, pixels / 16);
+}
 
 }  // namespace
 
@@ -42,7 +44,8 @@ void TBitmap::SetSize(std::int32_t width, std::int32_t height) {
   const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   auto pixels = std::make_unique_for_overwrite<TColor[]>(count);
   std::fill_n(pixels.get(), count, clWhite);
-  const std::int32_t keepWidth = std::min(width, oldWidth), keepHeight = std::min(height, oldHeight);
+  const std::int32_t keepWidth = std::min(width, oldWidth),
+                     keepHeight = std::min(height, oldHeight);
   for (std::int32_t x = 0; x < keepWidth; ++x)
     std::memcpy(pixels.get() + static_cast<std::size_t>(x) * static_cast<std::size_t>(height),
                 pixels_.get() + Index(x, 0), static_cast<std::size_t>(keepHeight) * sizeof(TColor));
@@ -113,8 +116,10 @@ TBitmapChange TBitmap::TakeChange() {
     // A filled rectangle that a later fill partly covered is no longer of one colour.
     for (const TRect& r : fills_) {
       const TColor color = Pixel(r.Left, r.Top);
-      if (IsUniform(r, color)) change.solid.emplace_back(r, color);
-      else change.repaint.push_back(r);
+      if (IsUniform(r, color))
+        change.solid.emplace_back(r, color);
+      else
+        change.repaint.push_back(r);
     }
   }
   std::fill(dirtyTiles_.begin(), dirtyTiles_.end(), std::uint8_t{0});

@@ -127,8 +127,7 @@ class TBitmap {
   TCanvas canvas_;
 };
 
-inline void TCanvas::FillRect(std::int32_t x1, std::int32_t y1, std::int32_t x2,
-                              std::int32_t y2) {
+inline void TCanvas::FillRect(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
   TBitmap& b = bitmap_;
   // One pixel inside the picture: the board painter's case at one pixel per cell, kept small
   // so the painter's loop stays in registers. Most cells keep their colour from one picture to

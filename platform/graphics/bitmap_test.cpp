@@ -29,7 +29,7 @@ TEST(Bitmap, FillRectIsClippedAndExclusive) {
   TBitmap b;
   b.SetSize(10, 8);
   b.Canvas().Brush.Color = clBlack;
-  b.Canvas().FillRect(-5, 2, 3, 4);  // clipped on the left
+  b.Canvas().FillRect(-5, 2, 3, 4);   // clipped on the left
   b.Canvas().FillRect(8, 6, 20, 20);  // clipped right and bottom
   for (std::int32_t y = 0; y < 8; ++y)
     for (std::int32_t x = 0; x < 10; ++x) {
