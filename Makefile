@@ -4,13 +4,13 @@
 # Every Debian package the build, the tests and the GUI tests need, in one place.
 PACKAGES := g++ cmake make pkg-config libgtk2.0-dev libglib2.0-bin libgtest-dev libgmock-dev \
   libbenchmark-dev xvfb xauth xdotool x11-utils x11-apps imagemagick faketime libfaketime \
-  dbus openbox desktop-file-utils valgrind clang libclang-rt-14-dev python3
+  dbus openbox desktop-file-utils valgrind clang clang-format libclang-rt-14-dev python3
 
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G "Unix Makefiles"
 PREFIX ?= /usr/local
 
-.PHONY: all deps release run test bench install fuzz stress soak valgrind clean
+.PHONY: all deps release run test format-check bench install fuzz stress soak valgrind clean
 
 all: release
 
@@ -39,7 +39,7 @@ run: release
 
 # Warnings as errors, every test, the GUI path under valgrind, then every test again under
 # ASan + UBSan.
-test: deps
+test: deps format-check
 	cmake -S . -B build-test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTO_WERROR=ON
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
@@ -49,6 +49,10 @@ test: deps
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) fuzz FUZZ_SECONDS=30
+
+# Every C and C++ file of ours as .clang-format wants it (`clang-format -i FILE` fixes one).
+format-check: deps
+	git ls-files -z '*.c' '*.cc' '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 
 # A seeded random sequence of STRESS_EVENTS clicks, texts, runs, resizes, error reports and
 # Informazioni against the real window under ASan + UBSan, with checks of the picture every 250
