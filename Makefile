@@ -4,7 +4,9 @@
 # Every Debian package the build, the tests and the GUI tests need, in one place.
 PACKAGES := g++ cmake make pkg-config libgtk2.0-dev libglib2.0-bin libgtest-dev libgmock-dev \
   libbenchmark-dev xvfb xauth xdotool x11-utils x11-apps imagemagick faketime libfaketime \
-  dbus openbox desktop-file-utils valgrind clang clang-format libclang-rt-14-dev python3
+  dbus dbus-x11 openbox metacity xfwm4 desktop-file-utils valgrind clang clang-format \
+  libclang-rt-14-dev python3 libxext-dev at-spi2-core python3-pyatspi libatk-adaptor \
+  libgail-common build-essential dpkg-dev debhelper lintian appstream man-db
 
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G "Unix Makefiles"
