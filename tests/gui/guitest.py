@@ -3,6 +3,7 @@ with a frozen wall clock, clicks and typing, screenshots, and the boards the eng
 
 Standard library only. Every call that could block has a timeout."""
 
+import argparse
 import ctypes
 import ctypes.util
 import os
@@ -36,6 +37,27 @@ IMG_LEFT, IMG_TOP, IMG_RIGHT_GAP, IMG_BOTTOM_GAP = 4, 60, 2, 5
 CLIENT_W, CLIENT_H = 880, 672
 
 SANITIZER_MARKERS = ("ERROR: AddressSanitizer", "runtime error:")
+
+# The window managers a desktop can run, and how each starts (command, environment). Chosen by
+# Desktop(wm=...), else by the environment variable ORVANTO_WM, else openbox.
+WINDOW_MANAGERS = {
+    "openbox": (["openbox", "--sm-disable"], {}),
+    # Settings from memory: no dconf database, nothing written.
+    "metacity": (["metacity", "--sm-disable", "--replace"], {"GSETTINGS_BACKEND": "memory"}),
+    # xfwm4 ends at once without a D-Bus session; its settings daemon is reached through it.
+    "xfwm4": (["dbus-run-session", "--", "xfwm4", "--sm-client-disable", "--compositor=off"],
+              {}),
+}
+DEFAULT_WM = "openbox"
+
+
+def window_manager(name=None):
+    """The window manager to run: `name`, else $ORVANTO_WM, else openbox."""
+    name = name or os.environ.get("ORVANTO_WM") or DEFAULT_WM
+    if name not in WINDOW_MANAGERS:
+        raise TestFailure(f"unknown window manager {name!r}; one of "
+                          + ", ".join(WINDOW_MANAGERS))
+    return name
 
 
 class TestFailure(Exception):
@@ -243,7 +265,7 @@ def read_board(shot, origin, columns, rows, cs):
 
 
 # ---------------------------------------------------------------------------------------------
-# X11 through ctypes: only what no command-line tool does (close requests).
+# X11 through ctypes: only what no command-line tool does (close requests, a probe window).
 
 class _XClientMessageEvent(ctypes.Structure):
     _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
@@ -256,9 +278,7 @@ class _XEvent(ctypes.Union):
     _fields_ = [("xclient", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
 
 
-def send_wm_delete(display_name, window):
-    """What a window manager sends when the user closes a window: a WM_PROTOCOLS client message
-    carrying WM_DELETE_WINDOW."""
+def _libx11():
     x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -266,36 +286,94 @@ def send_wm_delete(display_name, window):
     x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
     x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
                                ctypes.POINTER(_XEvent)]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+    x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + \
+        [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
+    x11.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
     x11.XFlush.argtypes = [ctypes.c_void_p]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    dpy = x11.XOpenDisplay(display_name.encode())
-    if not dpy:
-        raise TestFailure("cannot open the display for the close request")
-    try:
+    return x11
+
+
+class XDisplay:
+    """A connection to the X server, as a context manager."""
+
+    def __init__(self, display_name):
+        self.x11 = _libx11()
+        self.dpy = self.x11.XOpenDisplay(display_name.encode())
+        if not self.dpy:
+            raise TestFailure(f"cannot open the display {display_name}")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.x11.XCloseDisplay(self.dpy)
+        return False
+
+    def send_wm_delete(self, window):
+        """What a window manager sends when the user closes a window: a WM_PROTOCOLS client
+        message carrying WM_DELETE_WINDOW."""
+        x11 = self.x11
         ev = _XEvent()
         ev.xclient.type = 33  # ClientMessage
         ev.xclient.window = window
-        ev.xclient.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+        ev.xclient.message_type = x11.XInternAtom(self.dpy, b"WM_PROTOCOLS", 0)
         ev.xclient.format = 32
-        ev.xclient.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+        ev.xclient.data[0] = x11.XInternAtom(self.dpy, b"WM_DELETE_WINDOW", 0)
         ev.xclient.data[1] = 0  # CurrentTime
-        if not x11.XSendEvent(dpy, window, 0, 0, ctypes.byref(ev)):
+        if not x11.XSendEvent(self.dpy, window, 0, 0, ctypes.byref(ev)):
             raise TestFailure("XSendEvent failed")
-        x11.XFlush(dpy)
-    finally:
-        x11.XCloseDisplay(dpy)
+        x11.XFlush(self.dpy)
+
+    def map_probe_window(self):
+        """Maps a small plain window; its id. It lives until destroyed or the connection ends."""
+        wid = self.x11.XCreateSimpleWindow(self.dpy, self.x11.XDefaultRootWindow(self.dpy),
+                                           0, 0, 16, 16, 0, 0, 0)
+        self.x11.XMapWindow(self.dpy, wid)
+        self.x11.XFlush(self.dpy)
+        return wid
+
+    def destroy_window(self, wid):
+        self.x11.XDestroyWindow(self.dpy, wid)
+        self.x11.XFlush(self.dpy)
+
+
+def send_wm_delete(display_name, window):
+    """Closes `window` as the user does with its title bar's button."""
+    with XDisplay(display_name) as x:
+        x.send_wm_delete(window)
+
+
+def stop_group(proc, timeout=10):
+    """Ends a process started with a session of its own, and everything in its process group
+    (a member that outlived the polite request as well)."""
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        try:
+            os.killpg(proc.pid, sig)
+        except ProcessLookupError:
+            pass
+        try:
+            proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            pass
 
 
 # ---------------------------------------------------------------------------------------------
 # The desktop: X server, window manager, program
 
 class Desktop:
-    """A private Xvfb with openbox; the program runs on it with a frozen wall clock."""
+    """A private Xvfb with a window manager (openbox, metacity or xfwm4: see window_manager);
+    the program runs on it with a frozen wall clock."""
 
     SCREEN_W, SCREEN_H = 1280, 1024
 
-    def __init__(self, binary, name):
-        require("Xvfb", "openbox", "xdotool", "xwininfo", "xprop")
+    def __init__(self, binary, name, wm=None):
+        self.wm_name = window_manager(wm)
+        require("Xvfb", WINDOW_MANAGERS[self.wm_name][0][0], "xdotool", "xwininfo", "xprop")
         self.binary = os.path.abspath(binary)
         self.name = name
         self.dir = tempfile.mkdtemp(prefix=f"orvanto-{name}-")
@@ -308,14 +386,14 @@ class Desktop:
 
     def __enter__(self):
         # Rarely (about once in 150 starts on a busy machine) openbox ends during its own
-        # start-up without a word: then the X server and openbox get a second chance.
+        # start-up without a word: then the X server and the window manager get a second chance.
         for attempt in (1, 2):
             try:
                 self._start_x()
                 self._start_wm()
                 return self
             except TestFailure as e:
-                if attempt == 2 or not str(e).startswith("openbox exited"):
+                if attempt == 2 or not str(e).startswith(f"{self.wm_name} exited"):
                     self.failed = True
                     self.close()
                     raise
@@ -373,24 +451,41 @@ class Desktop:
         self.display = ":" + number.decode().strip()
 
     def _start_wm(self):
+        argv, extra = WINDOW_MANAGERS[self.wm_name]
         env = self._base_env()
+        env.update(extra)
         os.makedirs(env["XDG_CACHE_HOME"], exist_ok=True)
-        # openbox finds its theme in the system XDG folders: none of the private ones here.
+        # The window manager reads its theme from the system XDG folders: none of the private
+        # ones the program gets.
         env["XDG_CONFIG_HOME"] = os.path.join(self.dir, "wm-config")
-        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env,
-                                   stdout=subprocess.DEVNULL,
-                                   stderr=open(os.path.join(self.dir, "openbox.log"), "wb"))
-        deadline = time.monotonic() + 20
-        while True:
+        # A process group of its own: xfwm4 comes with a D-Bus daemon and a settings daemon,
+        # all ended together.
+        self.wm = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL,
+                                   stderr=open(os.path.join(self.dir, "wm.log"), "wb"),
+                                   start_new_session=True)
+        name = self.wm_name
+        deadline = time.monotonic() + 30
+
+        def running():
             if self.wm.poll() is not None:
-                raise TestFailure(f"openbox exited ({self.wm.returncode}) on {self.display}"
-                                  f"{self.server_state()}: " + self._file("openbox.log"))
-            out = self.x(["xprop", "-root", "_NET_CLIENT_LIST"], check=False)
-            if "window id" in out:
-                return
+                raise TestFailure(f"{name} exited ({self.wm.returncode}) on {self.display}"
+                                  f"{self.server_state()}: " + self._file("wm.log"))
             if time.monotonic() > deadline:
-                raise TestFailure("openbox did not finish its start-up")
+                raise TestFailure(f"{name} did not finish its start-up")
+
+        # openbox sets _NET_CLIENT_LIST at the end of its start-up, the others earlier.
+        while "window id" not in self.root_prop("_NET_SUPPORTING_WM_CHECK") or \
+                (name == "openbox" and "window id" not in self.root_prop("_NET_CLIENT_LIST")):
+            running()
             time.sleep(0.05)
+        # Managing windows is what counts: a window mapped now gets its WM_STATE from the
+        # window manager once it has taken it in.
+        with XDisplay(self.display) as x:
+            probe = x.map_probe_window()
+            while "Normal" not in self.xprop(probe, "WM_STATE"):
+                running()
+                time.sleep(0.05)
+            x.destroy_window(probe)
 
     def server_state(self):
         """Empty while the X server runs; else how it ended (for failure messages)."""
@@ -406,15 +501,17 @@ class Desktop:
             return ""
 
     def close_desktop(self):
-        """Ends openbox and the X server (and so any client left on it)."""
-        for p in (self.wm, self.xvfb):
-            if p and p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait(timeout=10)
+        """Ends the window manager (with its process group) and the X server (and so any
+        client left on it)."""
+        if self.wm:
+            stop_group(self.wm)
+        if self.xvfb and self.xvfb.poll() is None:
+            self.xvfb.terminate()
+            try:
+                self.xvfb.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.xvfb.kill()
+                self.xvfb.wait(timeout=10)
         self.wm = self.xvfb = None
 
     def close(self):
@@ -580,6 +677,23 @@ class Desktop:
 
     def xprop(self, wid, prop):
         return self.x(["xprop", "-id", str(wid), prop], check=False).strip()
+
+    def user_time(self, wid):
+        """The X server time of the last key or button press the program handled in window
+        `wid` (_NET_WM_USER_TIME, which GDK keeps on a window of its own where the window
+        manager supports _NET_WM_USER_TIME_WINDOW, as metacity and xfwm4 do), or None."""
+        for prop in ("_NET_WM_USER_TIME_WINDOW", None):
+            if prop:
+                m = re.search(r"window id # (0x[0-9a-fA-F]+)", self.xprop(wid, prop))
+                if not m:
+                    continue
+                holder = int(m.group(1), 16)
+            else:
+                holder = wid
+            m = re.search(r"=\s*(\d+)", self.xprop(holder, "_NET_WM_USER_TIME"))
+            if m:
+                return int(m.group(1))
+        return None
 
     def root_prop(self, prop):
         return self.x(["xprop", "-root", prop], check=False).strip()
@@ -826,9 +940,26 @@ class Scenario:
 
 
 def args():
-    if len(sys.argv) != 3:
-        sys.exit(f"usage: {sys.argv[0]} ORVANTO_BINARY EXPECTED_BOARD_TOOL")
-    return sys.argv[1], sys.argv[2]
+    """(program, expected_board tool) from a scenario's command line. `--wm NAME` chooses the
+    window manager of every Desktop the scenario starts (as ORVANTO_WM does)."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("binary", metavar="ORVANTO_BINARY")
+    parser.add_argument("tool", metavar="EXPECTED_BOARD_TOOL")
+    add_wm_option(parser)
+    a = parser.parse_args()
+    return a.binary, a.tool
+
+
+def add_wm_option(parser):
+    """--wm: sets ORVANTO_WM for this process, which every Desktop started without a `wm` of
+    its own follows."""
+    class SetWm(argparse.Action):
+        def __call__(self, parser, namespace, value, option_string=None):
+            os.environ["ORVANTO_WM"] = value
+            setattr(namespace, self.dest, value)
+    parser.add_argument("--wm", choices=sorted(WINDOW_MANAGERS), action=SetWm,
+                        help=f"window manager of the private desktop (default: $ORVANTO_WM, "
+                             f"else {DEFAULT_WM})")
 
 
 def repo_root():

@@ -5,7 +5,7 @@ warm-up its growth must stay within --limit-kib: a generation, a paint or a time
 even a few bytes would add up to more over hundreds of thousands of them. The X server's memory
 is shown beside it (pixmaps or GCs the program forgot would pile up there).
 
-    soak.py [--minutes M] [--warmup S] [--every S] [--limit-kib K] ORVANTO"""
+    soak.py [--minutes M] [--warmup S] [--every S] [--limit-kib K] [--wm WM] ORVANTO"""
 
 import argparse
 import os
@@ -14,8 +14,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gui"))
 from guitest import (BTN_AVVIO, BTN_CASUALE, TXT_HEIGHT, TXT_TIMER, TXT_WIDTH,  # noqa: E402
-                     Desktop, TestFailure, check_exit_and_sanitizers, log, send_wm_delete,
-                     start_main, Scenario)
+                     Desktop, TestFailure, add_wm_option, check_exit_and_sanitizers, log,
+                     send_wm_delete, start_main, Scenario)
 
 COLUMNS, ROWS = 874, 607  # the picture's size in the window's first size
 
@@ -41,6 +41,7 @@ def main():
     parser.add_argument("--warmup", type=float, default=30, help="seconds before the baseline")
     parser.add_argument("--every", type=float, default=5, help="seconds between samples")
     parser.add_argument("--limit-kib", type=int, default=1024)
+    add_wm_option(parser)
     a = parser.parse_args()
     sc = Scenario("soak")
 

@@ -2,7 +2,7 @@
 """Stress run: a seeded random sequence of what a person can do to the main window, fired as
 fast as the X server takes it, against the real program on a private Xvfb with openbox.
 
-    stress.py [--seed S] [--events N] [--check-every K] ORVANTO EXPECTED_BOARD
+    stress.py [--seed S] [--events N] [--check-every K] [--wm WM] ORVANTO EXPECTED_BOARD
 
 Clicks on every button; texts typed into the three fields (numbers in every syntax the fields
 accept, huge, negative and out-of-range values, blanks, letters, long and non-ASCII texts);
@@ -21,15 +21,14 @@ import argparse
 import collections
 import os
 import random
-import re
 import shutil
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gui"))
-from guitest import (ERROR_NAME_RE, Desktop, TestFailure, log,  # noqa: E402
-                     repo_root, send_wm_delete, start_main)
+from guitest import (ERROR_NAME_RE, Desktop, TestFailure, add_wm_option, log,  # noqa: E402
+                     repo_root, send_wm_delete, start_main, window_manager)
 
 # Client rectangles of what can be clicked; "Informazioni" is anchored right (see ranges_at).
 CONTROLS = {
@@ -424,16 +423,16 @@ class Runner:
 
     def handled(self, *argv, timeout=60):
         """Sends the xdotool command `argv` (a key or click) and returns once the program has
-        handled it: the window's _NET_WM_USER_TIME, which GDK sets from the time stamp of each
-        key and button press it handles, passes a moment of the X server's clock (monotonic
+        handled it: the window's user time (_NET_WM_USER_TIME), which GDK sets from the time
+        stamp of each key and button press it handles, passes a moment of the X server's clock (monotonic
         milliseconds) taken before sending."""
         mark = int(time.clock_gettime(time.CLOCK_MONOTONIC) * 1000) & 0xFFFFFFFF
         time.sleep(0.01)  # the server's clock is read coarsely: let it pass `mark`
         self.x(*argv)
         deadline = time.monotonic() + timeout
         while True:
-            m = re.search(r"=\s*(\d+)", self.d.xprop(self.w.wid, "_NET_WM_USER_TIME"))
-            if m and 0 < (int(m.group(1)) - mark) % 2 ** 32 < 2 ** 31:
+            stamp = self.d.user_time(self.w.wid)
+            if stamp is not None and 0 < (stamp - mark) % 2 ** 32 < 2 ** 31:
                 return
             self.alive(f"while waiting for it to handle {argv}")
             if time.monotonic() > deadline:
@@ -622,13 +621,15 @@ def main():
                         help="also check the picture every K events (0: only at each end)")
     parser.add_argument("--min-width", type=int, default=1,
                         help="narrowest client width the tiny resizes ask for (default 1)")
+    add_wm_option(parser)
     a = parser.parse_args()
     seed = a.seed if a.seed is not None else int.from_bytes(os.urandom(4), "little")
     events = Sequence(seed, a.events, a.check_every, max(a.min_width, 1)).build()
     kinds = summary(events)
     replay = f"--seed {seed} --events {a.events}" + \
         (f" --check-every {a.check_every}" if a.check_every else "") + \
-        (f" --min-width {a.min_width}" if a.min_width > 1 else "")
+        (f" --min-width {a.min_width}" if a.min_width > 1 else "") + \
+        f" --wm {window_manager()}"
     log(f"stress: seed {seed}, {a.events} events (replay: {replay})")
     for k in sorted(kinds):
         log(f"  {kinds[k]:6d}  {k}")

@@ -17,7 +17,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gui"))
 from guitest import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, BTN_GENERAZIONE,  # noqa: E402
                      BTN_INFORMAZIONI, SPLASH_NAME_RE, TXT_TIMER, Desktop, Engine, MainWindow,
-                     Scenario, TestFailure, log, repo_root, send_wm_delete)
+                     Scenario, TestFailure, args, log, repo_root, send_wm_delete)
 
 SLOW = 120  # seconds for anything that takes a moment without valgrind
 
@@ -51,9 +51,7 @@ def wait_fill(w, since):
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.exit(f"usage: {sys.argv[0]} ORVANTO_BINARY EXPECTED_BOARD_TOOL")
-    binary, tool_path = (os.path.abspath(p) for p in sys.argv[1:])
+    binary, tool_path = (os.path.abspath(p) for p in args())
     sc = Scenario("valgrind")
 
     def body():
