@@ -10,7 +10,7 @@
 int main() {
   RegisterResources();
   try {
-    platform::TApplication app;
+    platform::TApplication app("orvanto", "Orvanto");
     app.SetIcon(IconResources());
     auto& frmMain = app.CreateForm<TfrmMain>();
     frmMain.frmSplash = &app.CreateForm<TfrmSplash>();

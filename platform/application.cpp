@@ -26,7 +26,12 @@ std::string MessageOf(std::exception_ptr error) {
 
 }  // namespace
 
-TApplication::TApplication() {
+TApplication::TApplication() : TApplication(nullptr, nullptr) {}
+
+TApplication::TApplication(const char* programName, const char* applicationName) {
+  // The toolkit forms the window class from the program name when it starts.
+  if (programName) g_set_prgname(programName);
+  if (applicationName) g_set_application_name(applicationName);
   // The program reads no command line: the toolkit gets none either.
   if (!gtk_init_check(nullptr, nullptr))
     throw NoDisplay("Orvanto: impossibile aprire il display X (nessun desktop grafico).");

@@ -23,6 +23,10 @@ class TApplication {
  public:
   // Initialises the toolkit. Throws NoDisplay without a usable display.
   TApplication();
+  // The same, with the program's identity set first: `programName` forms the window class
+  // (programName / ProgramName) that desktops match windows to their launcher by, whatever name
+  // the executable was started under; `applicationName` is its readable name.
+  TApplication(const char* programName, const char* applicationName);
   // Destroys the windows, last created first.
   ~TApplication();
   TApplication(const TApplication&) = delete;
