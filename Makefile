@@ -6,13 +6,14 @@ PACKAGES := g++ cmake make pkg-config libgtk2.0-dev libglib2.0-bin libgtest-dev 
   libbenchmark-dev xvfb xauth xdotool x11-utils x11-apps imagemagick faketime libfaketime \
   dbus dbus-x11 openbox metacity xfwm4 desktop-file-utils valgrind clang clang-format \
   libclang-rt-14-dev python3 libxext-dev at-spi2-core python3-pyatspi libatk-adaptor \
-  libgail-common build-essential dpkg-dev debhelper lintian appstream man-db
+  libgail-common build-essential dpkg-dev debhelper lintian appstream man-db \
+  libgtk-3-bin
 
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G "Unix Makefiles"
 PREFIX ?= /usr/local
 
-.PHONY: all deps release run test format-check bench install fuzz stress soak valgrind clean
+.PHONY: all deps release run test format-check bench install fuzz stress soak valgrind deb clean
 
 all: release
 
@@ -40,7 +41,8 @@ run: release
 	./build/orvanto
 
 # Warnings as errors, every test, the GUI path under valgrind, then every test again under
-# ASan + UBSan.
+# ASan + UBSan; a short fuzzing run; the Debian package built, checked by lintian, installed,
+# started from its menu entry and purged.
 test: deps format-check
 	cmake -S . -B build-test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTO_WERROR=ON
 	cmake --build build-test -j $(JOBS)
@@ -51,6 +53,8 @@ test: deps format-check
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) fuzz FUZZ_SECONDS=30
+	$(MAKE) deb
+	python3 tests/package/test_package.py build-deb/orvanto_*.deb
 
 # Every C and C++ file of ours as .clang-format wants it (`clang-format -i FILE` fixes one).
 format-check: deps
@@ -126,5 +130,17 @@ fuzz: deps
 install: release
 	cmake --install build --prefix $(PREFIX)
 
+# The Debian package, built the Debian way (debian/) from a copy of the tree in build-deb/src,
+# then checked by lintian: a single error or warning fails. The package, its debug symbols and
+# the .changes and .buildinfo files land in build-deb/.
+deb: deps
+	rm -rf build-deb && mkdir -p build-deb/src/orvanto
+	git ls-files -z --cached --others --exclude-standard | \
+	  tar --null -T - --ignore-failed-read -cf - | tar -xf - -C build-deb/src/orvanto
+	cd build-deb/src/orvanto && DEB_BUILD_OPTIONS=parallel=$(JOBS) dpkg-buildpackage -us -uc
+	mv build-deb/src/orvanto_* build-deb/src/orvanto-dbgsym_* build-deb/
+	rm -rf build-deb/src
+	lintian --fail-on error,warning --display-info build-deb/orvanto_*.changes
+
 clean:
-	rm -rf build build-test build-asan build-bench build-fuzz
+	rm -rf build build-test build-asan build-bench build-fuzz build-deb
