@@ -13,7 +13,7 @@ JOBS ?= $(shell nproc)
 CMAKE_GEN := -G "Unix Makefiles"
 PREFIX ?= /usr/local
 
-.PHONY: all deps release run test format-check bench install fuzz stress soak valgrind deb clean
+.PHONY: all deps release run test format-check bench install fuzz stress soak valgrind deb screenshot clean
 
 all: release
 
@@ -129,6 +129,14 @@ fuzz: deps
 
 install: release
 	cmake --install build --prefix $(PREFIX)
+
+# The README's and the AppStream metadata's picture, taken from the real window (a 60 x 60 board
+# five generations after a random fill) on a private X server.
+screenshot: deps
+	cmake -S . -B build-test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTO_WERROR=ON
+	cmake --build build-test -j $(JOBS) --target orvanto expected_board
+	python3 tests/gui/take_screenshot.py build-test/orvanto build-test/tests/expected_board \
+	  docs/orvanto.png
 
 # The Debian package, built the Debian way (debian/) from a copy of the tree in build-deb/src,
 # then checked by lintian: a single error or warning fails. The package, its debug symbols and
