@@ -2,11 +2,18 @@
 // with %, then the new board copied over the old) next to Board::NextGeneration with each kernel
 // this CPU can run, on random boards of the same sizes. items_per_second is cell updates per
 // second.
+//
+// Fill speed: FillRandom again at the size the board has (what "Casuale" does most of the time),
+// FillRandom of a new size (the first fill: the boards are allocated), and, as the bound both
+// are measured against, drawing the same number of outputs from std::mt19937. items_per_second
+// is cells (or outputs) per second.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,6 +95,47 @@ void BM_NextGeneration(benchmark::State& state, const life::StepKernel* kernel,
   SetCellRate(state, columns, rows);
 }
 
+// The bound for a fill: one MT19937 output per cell, every output used.
+void BM_Mt19937(benchmark::State& state, std::int32_t columns, std::int32_t rows) {
+  const std::int64_t count = static_cast<std::int64_t>(columns) * rows;
+  for (auto _ : state) {
+    std::mt19937 generator(kSeed);
+    std::uint32_t bits = 0;
+    for (std::int64_t i = 0; i < count; ++i) bits += static_cast<std::uint32_t>(generator() >> 31);
+    benchmark::DoNotOptimize(bits);
+  }
+  SetCellRate(state, columns, rows);
+}
+
+// A board filled again at its own size.
+void BM_FillRandomAgain(benchmark::State& state, std::int32_t columns, std::int32_t rows) {
+  life::Board board;
+  board.FillRandom(columns, rows, kSeed);
+  for (auto _ : state) {
+    board.FillRandom(columns, rows, kSeed);
+    benchmark::DoNotOptimize(board.Cells().front());
+    benchmark::ClobberMemory();
+  }
+  SetCellRate(state, columns, rows);
+}
+
+// The first fill of a size: a new board each time, so the boards are allocated and their pages
+// met for the first time (the board of the previous iteration is freed outside the timing).
+void BM_FillRandomFirst(benchmark::State& state, std::int32_t columns, std::int32_t rows) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto board = std::make_unique<life::Board>();
+    state.ResumeTiming();
+    board->FillRandom(columns, rows, kSeed);
+    benchmark::DoNotOptimize(board->Cells().front());
+    benchmark::ClobberMemory();
+    state.PauseTiming();
+    board.reset();
+    state.ResumeTiming();
+  }
+  SetCellRate(state, columns, rows);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,6 +149,17 @@ int main(int argc, char** argv) {
           &kernel, columns, rows)
           ->Unit(benchmark::kMicrosecond);
     }
+  }
+  for (const auto& [columns, rows] : {std::pair{874, 607}, {4096, 4096}}) {
+    const std::string size = std::to_string(columns) + "x" + std::to_string(rows);
+    benchmark::RegisterBenchmark(("Mt19937Outputs/" + size).c_str(), BM_Mt19937, columns, rows)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("FillRandom/again/" + size).c_str(), BM_FillRandomAgain, columns,
+                                 rows)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("FillRandom/first/" + size).c_str(), BM_FillRandomFirst, columns,
+                                 rows)
+        ->Unit(benchmark::kMicrosecond);
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -1,7 +1,5 @@
 #include "life/board.h"
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -36,27 +34,16 @@ ColumnLayout LayoutFor(std::int32_t rows) {
   return {kLineCells + (after_row_zero + kLineCells - 1) / kLineCells * kLineCells, kLineCells};
 }
 
-// 0 when the system does not say.
-std::uint64_t PhysicalMemoryBytes() {
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long page_size = sysconf(_SC_PAGE_SIZE);
-  if (pages <= 0 || page_size <= 0) return 0;
-  const auto p = static_cast<std::uint64_t>(pages);
-  const auto s = static_cast<std::uint64_t>(page_size);
-  if (p > std::numeric_limits<std::uint64_t>::max() / s) {
+// Bytes of the two boards (cells and next) of this size with their column pointers, or the
+// largest number when that does not fit in 64 bits. Counted per column so that nothing
+// overflows even for INT32_MAX x INT32_MAX: a column of both boards is at most about 2 * 8 GiB.
+std::uint64_t TwoBoardsBytes(std::int32_t columns, std::int32_t rows) {
+  const std::uint64_t per_column = 2 * (LayoutFor(rows).stride * sizeof(Cell) + sizeof(Cell*));
+  const auto count = static_cast<std::uint64_t>(columns);
+  if (count > std::numeric_limits<std::uint64_t>::max() / per_column) {
     return std::numeric_limits<std::uint64_t>::max();
   }
-  return p * s;
-}
-
-// Whether the two boards (cells and next) of this size fit in physical memory. Counted per
-// column so that nothing overflows even for INT32_MAX x INT32_MAX: a column of both boards is at
-// most about 2 * 8 GiB, and the comparison divides instead of multiplying.
-bool FitsInMemory(std::int32_t columns, std::int32_t rows) {
-  const std::uint64_t physical = PhysicalMemoryBytes();
-  if (physical == 0) return true;  // Unknown: let the allocation decide.
-  const std::uint64_t per_column = 2 * (LayoutFor(rows).stride * sizeof(Cell) + sizeof(Cell*));
-  return static_cast<std::uint64_t>(columns) <= physical / per_column;
+  return count * per_column;
 }
 
 std::string TooLargeMessage(std::int32_t columns, std::int32_t rows) {
@@ -73,7 +60,11 @@ void Board::AlignedFree::operator()(std::int32_t* block) const noexcept {
   ::operator delete[](block, std::align_val_t{kAlignBytes});
 }
 
-Board::Board() : kernel_(&availableKernels().front()) {}
+Board::Board() : kernel_(&availableKernels().front()), system_(&RunningSystem()) {}
+
+std::uint64_t Board::BytesNeeded(std::int32_t columns, std::int32_t rows) {
+  return TwoBoardsBytes(columns, rows);
+}
 
 Board::~Board() = default;
 
@@ -81,16 +72,18 @@ std::span<const std::int32_t* const> Board::Cells() const {
   return {cells_.columns.data(), cells_.columns.size()};
 }
 
+// The cells are left as they come: a fill writes every cell of the board it fills, and a step
+// writes every cell of the board it computes and, before reading them, the ghost rows of the
+// board it reads. Nothing ever reads the padding. Writing zeros first would only cost time: on a
+// fresh block, a page fault per page.
 Board::Grid Board::MakeGrid(std::int32_t columns, std::int32_t rows) {
-  // The caller has checked FitsInMemory, so every size below fits in size_t.
+  // The caller has checked the room, so every size below fits in size_t.
   const ColumnLayout layout = LayoutFor(rows);
   const auto stride = static_cast<std::size_t>(layout.stride);
   const std::size_t count = static_cast<std::size_t>(columns) * stride;
   Grid grid;
   void* raw = ::operator new[](count * sizeof(Cell), std::align_val_t{kAlignBytes});
   grid.block.reset(static_cast<Cell*>(raw));
-  // Padding and ghost rows start at 0 so that the block never holds indeterminate values.
-  std::memset(raw, 0, count * sizeof(Cell));
   grid.columns.resize(static_cast<std::size_t>(columns));
   Cell* column = grid.block.get() + layout.row_zero;
   for (auto& start : grid.columns) {
@@ -100,11 +93,18 @@ Board::Grid Board::MakeGrid(std::int32_t columns, std::int32_t rows) {
   return grid;
 }
 
-// Builds the new boards off to the side and only then swaps them in, so that a failure (too
-// large, out of memory) leaves the current board untouched.
+// A board of the size it already has is filled in place: nothing to allocate, nothing that can
+// fail. Otherwise the new boards are built off to the side and only then swapped in, so that a
+// failure (too large, out of memory) leaves the current board untouched.
 template <class FillColumns>
 void Board::Replace(std::int32_t columns, std::int32_t rows, FillColumns fill) {
-  if (!FitsInMemory(columns, rows)) throw BoardTooLarge(columns, rows);
+  if (columns == width_ && rows == height_) {
+    fill(cells_.columns);
+    return;
+  }
+  if (!FitsInRoom(ReadMemoryRoom(*system_), TwoBoardsBytes(columns, rows))) {
+    throw BoardTooLarge(columns, rows);
+  }
   Grid cells;
   Grid next;
   try {

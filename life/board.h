@@ -12,9 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "life/memory_room.h"
+
 namespace life {
 
-// Raised by FillRandom when the two boards cannot fit in memory. The message is for the user.
+// Raised by FillRandom and LoadCells when the two boards cannot fit in memory. The message is for
+// the user.
 class BoardTooLarge : public std::runtime_error {
  public:
   BoardTooLarge(std::int32_t columns, std::int32_t rows);
@@ -41,9 +44,11 @@ class Board {
   Board& operator=(const Board&) = delete;
 
   // Sets the dimensions (both at least 1) and gives every cell one output of MT19937 seeded with
-  // `seed`, column by column, taking the output's most significant bit. Throws BoardTooLarge
-  // before touching anything if the boards would not fit in physical memory; on any failure the
-  // previous board is left exactly as it was. Throws std::invalid_argument for a dimension < 1.
+  // `seed`, column by column, taking the output's most significant bit. A board of the size it
+  // already has is filled in place and cannot fail. A new size throws BoardTooLarge before
+  // allocating anything if the two boards would not fit in the memory the program may still take
+  // (see memory_room.h), or when the allocation fails; on any failure the previous board is left
+  // exactly as it was. Throws std::invalid_argument for a dimension < 1.
   void FillRandom(std::int32_t columns, std::int32_t rows, std::uint32_t seed);
 
   // Replaces Cells by the next generation, computed synchronously. Does nothing on an empty
@@ -58,6 +63,12 @@ class Board {
 
   // Picks the kernel NextGeneration uses (the tests run every kernel this CPU has).
   void useKernel(const StepKernel& kernel) { kernel_ = &kernel; }
+  // Where the memory room is read from (the tests give a system of their own; it must outlive
+  // the board's fills).
+  void useSystem(const SystemState& system) { system_ = &system; }
+
+  // Bytes the two boards of this size take, saturated at the largest 64-bit number.
+  static std::uint64_t BytesNeeded(std::int32_t columns, std::int32_t rows);
 
   // Replaces the board by the given columns (all of one length, cells 0 or 1): how tests and
   // benchmarks set up a known board. Same memory check and guarantee as FillRandom; throws
@@ -85,6 +96,7 @@ class Board {
   Grid cells_;
   Grid next_;
   const StepKernel* kernel_;
+  const SystemState* system_;
 };
 
 }  // namespace life

@@ -1,0 +1,55 @@
+// How much memory the program may still take before the system stops it: the board asks before
+// it allocates, so that a board too large is refused with a report instead of the kernel's OOM
+// killer ending the program (or another one) once the pages are touched.
+//
+// Four bounds, each read from the system's own state at the moment of asking:
+// - the memory available on the machine now (MemAvailable in /proc/meminfo);
+// - the room left in the process's memory cgroup and in each group above it: cgroup v2
+//   memory.max - memory.current, cgroup v1 memory.limit_in_bytes - memory.usage_in_bytes;
+// - what RLIMIT_AS still allows beyond the address space in use (VmSize);
+// - what RLIMIT_DATA still allows beyond the data in use (VmData).
+// A bound that cannot be read, or that reads "max" or an absurdly large value, is no limit: it
+// never counts as zero.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace life {
+
+enum class Rlimit { kAddressSpace, kData };  // RLIMIT_AS, RLIMIT_DATA
+
+// Where the bounds are read from; the tests give their own.
+class SystemState {
+ public:
+  virtual ~SystemState() = default;
+  // The whole text of a file of /proc or /sys, or nothing if it cannot be read.
+  virtual std::optional<std::string> ReadFile(const std::string& path) const = 0;
+  // The soft limit of `resource` in bytes; nothing when unlimited or unknown.
+  virtual std::optional<std::uint64_t> SoftLimit(Rlimit resource) const = 0;
+};
+
+// The running system.
+const SystemState& RunningSystem();
+
+// Bytes still free under each bound; nothing where there is no limit.
+struct MemoryRoom {
+  std::optional<std::uint64_t> available;
+  std::optional<std::uint64_t> cgroup;
+  std::optional<std::uint64_t> address_space;
+  std::optional<std::uint64_t> data;
+
+  // The smallest of them; nothing when none limits.
+  std::optional<std::uint64_t> Least() const;
+};
+
+MemoryRoom ReadMemoryRoom(const SystemState& system);
+
+// Kept free for the toolkit and the picture, which grow after a board is made.
+inline constexpr std::uint64_t kMemoryMargin = std::uint64_t{64} << 20;
+
+// Whether `bytes` more fit under every bound with kMemoryMargin to spare.
+bool FitsInRoom(const MemoryRoom& room, std::uint64_t bytes);
+
+}  // namespace life

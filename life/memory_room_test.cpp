@@ -1,0 +1,301 @@
+// The memory room read from a system given as files and rlimits: every bound, every way of not
+// having one, and boards refused or filled under it.
+#include "life/memory_room.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "life/board.h"
+#include "life/test_support.h"
+
+namespace life {
+namespace {
+
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+
+class FakeSystem final : public SystemState {
+ public:
+  std::map<std::string, std::string> files;
+  std::optional<std::uint64_t> address_space, data;
+
+  std::optional<std::string> ReadFile(const std::string& path) const override {
+    const auto it = files.find(path);
+    if (it == files.end()) return std::nullopt;
+    return it->second;
+  }
+  std::optional<std::uint64_t> SoftLimit(Rlimit resource) const override {
+    return resource == Rlimit::kAddressSpace ? address_space : data;
+  }
+};
+
+// The mounts of a machine with cgroup v1 controllers and the v2 hierarchy beside them (Debian
+// with the hybrid layout), and of one with v2 alone.
+const std::string kHybridMounts =
+    "31 22 0:28 / /sys/fs/cgroup rw,relatime - tmpfs tmpfs rw,mode=755\n"
+    "32 31 0:29 / /sys/fs/cgroup/cpu rw,relatime shared:9 - cgroup cgroup rw,cpu\n"
+    "35 31 0:32 / /sys/fs/cgroup/memory rw,relatime shared:12 - cgroup cgroup rw,memory\n"
+    "41 31 0:38 / /sys/fs/cgroup/unified rw,relatime - cgroup2 cgroup2 rw\n";
+const std::string kV2Mounts =
+    "25 30 0:22 / /sys rw,nosuid - sysfs sysfs rw\n"
+    "26 25 0:23 / /sys/fs/cgroup rw,nosuid shared:4 - cgroup2 cgroup2 rw,nsdelegate\n";
+
+std::string V1Group(const std::string& path) {
+  return "4:memory:" + path + "\n2:cpu,cpuacct:/\n0::/\n";
+}
+
+const std::string kMeminfo =
+    "MemTotal:       24683548 kB\nMemFree:         1000000 kB\nMemAvailable:    2097152 kB\n";
+
+struct Case {
+  const char* what;
+  std::map<std::string, std::string> files;
+  std::optional<std::uint64_t> address_space, data;
+  MemoryRoom expected;
+};
+
+const Case kCases[] = {
+    {"nothing readable: no limit at all", {}, {}, {}, {}},
+    {"MemAvailable, not MemTotal", {{"/proc/meminfo", kMeminfo}}, {}, {}, {2 * kGiB, {}, {}, {}}},
+    {"meminfo without MemAvailable", {{"/proc/meminfo", "MemTotal: 1000 kB\n"}}, {}, {}, {}},
+    {"cgroup v1: limit less usage",
+     {{"/proc/self/cgroup", V1Group("/box")},
+      {"/proc/self/mountinfo", kHybridMounts},
+      {"/sys/fs/cgroup/memory/box/memory.limit_in_bytes", "1073741824\n"},
+      {"/sys/fs/cgroup/memory/box/memory.usage_in_bytes", "314572800\n"},
+      {"/sys/fs/cgroup/memory/memory.limit_in_bytes", "9223372036854771712\n"}},
+     {},
+     {},
+     {{}, kGiB - 300 * kMiB, {}, {}}},
+    {"cgroup v1 without a limit (the kernel's INT64_MAX)",
+     {{"/proc/self/cgroup", V1Group("/box")},
+      {"/proc/self/mountinfo", kHybridMounts},
+      {"/sys/fs/cgroup/memory/box/memory.limit_in_bytes", "9223372036854771712\n"},
+      {"/sys/fs/cgroup/memory/box/memory.usage_in_bytes", "314572800\n"}},
+     {},
+     {},
+     {}},
+    {"cgroup v1: the tighter parent holds",
+     {{"/proc/self/cgroup", V1Group("/slice/box")},
+      {"/proc/self/mountinfo", kHybridMounts},
+      {"/sys/fs/cgroup/memory/slice/box/memory.limit_in_bytes", "4294967296\n"},
+      {"/sys/fs/cgroup/memory/slice/box/memory.usage_in_bytes", "104857600\n"},
+      {"/sys/fs/cgroup/memory/slice/memory.limit_in_bytes", "2147483648\n"},
+      {"/sys/fs/cgroup/memory/slice/memory.usage_in_bytes", "1073741824\n"}},
+     {},
+     {},
+     {{}, kGiB, {}, {}}},
+    {"cgroup v1: usage above the limit leaves nothing",
+     {{"/proc/self/cgroup", V1Group("/box")},
+      {"/proc/self/mountinfo", kHybridMounts},
+      {"/sys/fs/cgroup/memory/box/memory.limit_in_bytes", "1048576\n"},
+      {"/sys/fs/cgroup/memory/box/memory.usage_in_bytes", "2097152\n"}},
+     {},
+     {},
+     {{}, 0, {}, {}}},
+    {"cgroup v1: usage unreadable, the limit bounds",
+     {{"/proc/self/cgroup", V1Group("/box")},
+      {"/proc/self/mountinfo", kHybridMounts},
+      {"/sys/fs/cgroup/memory/box/memory.limit_in_bytes", "1073741824\n"}},
+     {},
+     {},
+     {{}, kGiB, {}, {}}},
+    {"cgroup v1: a limit that is not a number is no limit",
+     {{"/proc/self/cgroup", V1Group("/box")},
+      {"/proc/self/mountinfo", kHybridMounts},
+      {"/sys/fs/cgroup/memory/box/memory.limit_in_bytes", "lots\n"},
+      {"/sys/fs/cgroup/memory/box/memory.usage_in_bytes", "1\n"}},
+     {},
+     {},
+     {}},
+    {"cgroup v1: mountinfo unreadable",
+     {{"/proc/self/cgroup", V1Group("/box")},
+      {"/sys/fs/cgroup/memory/box/memory.limit_in_bytes", "1073741824\n"}},
+     {},
+     {},
+     {}},
+    {"cgroup v1 in a container: the mount's root hides the outer path",
+     {{"/proc/self/cgroup", V1Group("/docker/abc")},
+      {"/proc/self/mountinfo",
+       "35 31 0:32 /docker/abc /sys/fs/cgroup/memory ro - cgroup cgroup rw,memory\n"},
+      {"/sys/fs/cgroup/memory/memory.limit_in_bytes", "536870912\n"},
+      {"/sys/fs/cgroup/memory/memory.usage_in_bytes", "0\n"}},
+     {},
+     {},
+     {{}, 512 * kMiB, {}, {}}},
+    {"cgroup v1: a mount that does not show the group",
+     {{"/proc/self/cgroup", V1Group("/other")},
+      {"/proc/self/mountinfo",
+       "35 31 0:32 /docker/abc /sys/fs/cgroup/memory ro - cgroup cgroup rw,memory\n"},
+      {"/sys/fs/cgroup/memory/memory.limit_in_bytes", "536870912\n"}},
+     {},
+     {},
+     {}},
+    {"cgroup v1: a mount point with a blank in its name",
+     {{"/proc/self/cgroup", V1Group("/box")},
+      {"/proc/self/mountinfo", "35 31 0:32 / /cg\\040mem rw - cgroup cgroup rw,memory\n"},
+      {"/cg mem/box/memory.limit_in_bytes", "1073741824\n"},
+      {"/cg mem/box/memory.usage_in_bytes", "0\n"}},
+     {},
+     {},
+     {{}, kGiB, {}, {}}},
+    {"cgroup v2: max less current",
+     {{"/proc/self/cgroup", "0::/user.slice/app.scope\n"},
+      {"/proc/self/mountinfo", kV2Mounts},
+      {"/sys/fs/cgroup/user.slice/app.scope/memory.max", "1073741824\n"},
+      {"/sys/fs/cgroup/user.slice/app.scope/memory.current", "209715200\n"},
+      {"/sys/fs/cgroup/user.slice/memory.max", "max\n"},
+      {"/sys/fs/cgroup/user.slice/memory.current", "5000000000\n"}},
+     {},
+     {},
+     {{}, kGiB - 200 * kMiB, {}, {}}},
+    {"cgroup v2: max everywhere is no limit",
+     {{"/proc/self/cgroup", "0::/user.slice/app.scope\n"},
+      {"/proc/self/mountinfo", kV2Mounts},
+      {"/sys/fs/cgroup/user.slice/app.scope/memory.max", "max\n"},
+      {"/sys/fs/cgroup/user.slice/app.scope/memory.current", "209715200\n"},
+      {"/sys/fs/cgroup/user.slice/memory.max", "max\n"}},
+     {},
+     {},
+     {}},
+    {"cgroup v2: the slice above limits",
+     {{"/proc/self/cgroup", "0::/user.slice/app.scope\n"},
+      {"/proc/self/mountinfo", kV2Mounts},
+      {"/sys/fs/cgroup/user.slice/app.scope/memory.max", "max\n"},
+      {"/sys/fs/cgroup/user.slice/memory.max", "3221225472\n"},
+      {"/sys/fs/cgroup/user.slice/memory.current", "1073741824\n"}},
+     {},
+     {},
+     {{}, 2 * kGiB, {}, {}}},
+    {"cgroup v2 in a namespace: the group is the mount",
+     {{"/proc/self/cgroup", "0::/\n"},
+      {"/proc/self/mountinfo", kV2Mounts},
+      {"/sys/fs/cgroup/memory.max", "268435456\n"},
+      {"/sys/fs/cgroup/memory.current", "67108864\n"}},
+     {},
+     {},
+     {{}, 192 * kMiB, {}, {}}},
+    {"hybrid: the v1 memory group and the v2 group both count",
+     {{"/proc/self/cgroup", "4:memory:/box\n0::/box2\n"},
+      {"/proc/self/mountinfo", kHybridMounts},
+      {"/sys/fs/cgroup/memory/box/memory.limit_in_bytes", "9223372036854771712\n"},
+      {"/sys/fs/cgroup/unified/box2/memory.max", "1073741824\n"},
+      {"/sys/fs/cgroup/unified/box2/memory.current", "0\n"}},
+     {},
+     {},
+     {{}, kGiB, {}, {}}},
+    {"RLIMIT_AS less the address space in use, RLIMIT_DATA less the data",
+     {{"/proc/self/status", "Name:\torvanto\nVmSize:\t  524288 kB\nVmData:\t  102400 kB\n"}},
+     4 * kGiB,
+     kGiB,
+     {{}, {}, 4 * kGiB - 512 * kMiB, kGiB - 100 * kMiB}},
+    {"rlimits with /proc/self/status unreadable: the limits bound",
+     {},
+     4 * kGiB,
+     kGiB,
+     {{}, {}, 4 * kGiB, kGiB}},
+    {"an address space larger than the limit leaves nothing",
+     {{"/proc/self/status", "VmSize:\t 8388608 kB\n"}},
+     4 * kGiB,
+     {},
+     {{}, {}, 0, {}}},
+};
+
+TEST(MemoryRoom, ReadsEachBoundAndTakesNoneForWhatItCannotRead) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    FakeSystem system;
+    system.files = c.files;
+    system.address_space = c.address_space;
+    system.data = c.data;
+    const MemoryRoom room = ReadMemoryRoom(system);
+    EXPECT_EQ(room.available, c.expected.available);
+    EXPECT_EQ(room.cgroup, c.expected.cgroup);
+    EXPECT_EQ(room.address_space, c.expected.address_space);
+    EXPECT_EQ(room.data, c.expected.data);
+  }
+}
+
+TEST(MemoryRoom, TheLeastBoundLessTheMarginDecides) {
+  struct Fit {
+    MemoryRoom room;
+    std::uint64_t bytes;
+    bool fits;
+  };
+  const Fit fits[] = {
+      {{}, std::numeric_limits<std::uint64_t>::max(), true},
+      {{kGiB, {}, {}, {}}, kGiB - kMemoryMargin, true},
+      {{kGiB, {}, {}, {}}, kGiB - kMemoryMargin + 1, false},
+      {{8 * kGiB, kGiB, 4 * kGiB, 2 * kGiB}, kGiB - kMemoryMargin + 1, false},
+      {{8 * kGiB, 4 * kGiB, 2 * kGiB, kGiB}, kGiB - kMemoryMargin + 1, false},
+      {{{}, {}, 3 * kGiB, {}}, 2 * kGiB, true},
+      {{{}, 0, {}, {}}, 0, false},
+      {{kMemoryMargin / 2, {}, {}, {}}, 1, false},
+  };
+  for (const Fit& f : fits) {
+    EXPECT_EQ(FitsInRoom(f.room, f.bytes), f.fits) << f.bytes << " bytes";
+  }
+}
+
+// A 1 GiB cgroup with 924 MiB in use: 100 MiB of room, 36 MiB once the margin is kept.
+FakeSystem TightCgroup() {
+  FakeSystem system;
+  system.files = {{"/proc/self/cgroup", V1Group("/box")},
+                  {"/proc/self/mountinfo", kHybridMounts},
+                  {"/sys/fs/cgroup/memory/box/memory.limit_in_bytes", "1073741824\n"},
+                  {"/sys/fs/cgroup/memory/box/memory.usage_in_bytes", "968884224\n"}};
+  return system;
+}
+
+TEST(BoardUnderLimits, ANewSizeBeyondTheRoomIsRefusedAndTheOldBoardKept) {
+  const FakeSystem system = TightCgroup();
+  Board board;
+  board.useSystem(system);
+  board.FillRandom(64, 48, 7u);  // 0.03 MiB: fits
+  const testing::Columns before = testing::Snapshot(board);
+  // 2200 x 2200 takes 37 MiB: more than the 36 MiB left.
+  ASSERT_GT(Board::BytesNeeded(2200, 2200), 100 * kMiB - kMemoryMargin);
+  EXPECT_THROW(board.FillRandom(2200, 2200, 7u), BoardTooLarge);
+  EXPECT_THROW(board.LoadCells(testing::Columns(2200, std::vector<std::int32_t>(2200, 0))),
+               BoardTooLarge);
+  EXPECT_EQ(testing::Snapshot(board), before);
+  board.NextGeneration();
+  EXPECT_EQ(testing::Snapshot(board), testing::LiteralNext(before));
+  // A size with room enough is made.
+  board.FillRandom(2000, 2000, 7u);
+  EXPECT_EQ(board.BoardWidth(), 2000);
+}
+
+TEST(BoardUnderLimits, ARefillOfTheSameSizeNeedsNoRoom) {
+  FakeSystem system = TightCgroup();
+  Board board;
+  board.useSystem(system);
+  board.FillRandom(300, 200, 1u);
+  board.NextGeneration();
+  system.files["/sys/fs/cgroup/memory/box/memory.usage_in_bytes"] = "1073741824\n";  // full
+  board.FillRandom(300, 200, 2u);
+  Board fresh;
+  fresh.FillRandom(300, 200, 2u);
+  EXPECT_EQ(testing::Snapshot(board), testing::Snapshot(fresh));
+  board.LoadCells(testing::Snapshot(fresh));
+  EXPECT_EQ(testing::Snapshot(board), testing::Snapshot(fresh));
+  EXPECT_THROW(board.FillRandom(300, 201, 2u), BoardTooLarge);
+}
+
+TEST(BoardUnderLimits, BytesNeededCountsBothBoardsAndSaturates) {
+  // 874 x 607: a column is a line holding the ghost row -1, then rows 0..607 (ghost row 607
+  // included) in 38 lines: 624 cells.
+  EXPECT_EQ(Board::BytesNeeded(874, 607), 874u * 2u * (624u * 4u + 8u));
+  // Short columns are packed: 3 rows + 2 ghost rows.
+  EXPECT_EQ(Board::BytesNeeded(10, 3), 10u * 2u * (5u * 4u + 8u));
+  EXPECT_EQ(Board::BytesNeeded(INT32_MAX, INT32_MAX), std::numeric_limits<std::uint64_t>::max());
+}
+
+}  // namespace
+}  // namespace life
