@@ -2,11 +2,32 @@
 
 #include <algorithm>
 #include <ctime>
+#include <optional>
 
+#include "platform/busy_cursor.h"
 #include "platform/shell.h"
 #include "ui/read_int_field.h"
 #include "ui/splashform.h"
 #include "view/board_view.h"
+
+namespace {
+
+// A fill or a step of this many cells takes long enough to be seen (tens of milliseconds here,
+// seconds for the largest boards), and the window handles nothing meanwhile: the busy cursor
+// says so.
+constexpr std::int64_t kBusyCells = 4'000'000;
+
+std::optional<platform::TBusyCursor> BusyCursorFor(const platform::TForm& form,
+                                                   std::int64_t cells) {
+  if (cells < kBusyCells) return std::nullopt;
+  return std::optional<platform::TBusyCursor>(std::in_place, form);
+}
+
+std::int64_t CellCount(std::int32_t columns, std::int32_t rows) {
+  return std::int64_t{columns} * rows;
+}
+
+}  // namespace
 
 TfrmMain::TfrmMain(platform::TApplication& app)
     : TForm(app, "/orvanto/ui/MainForm.layout", Bindings()) {}
@@ -44,6 +65,7 @@ void TfrmMain::btnCasualeClick() {
   const auto seed = static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::time(nullptr)));
   const std::int32_t columns = std::max(ReadIntField(*txtWidth, 20), 1);
   const std::int32_t rows = std::max(ReadIntField(*txtHeight, 10), 1);
+  const auto busy = BusyCursorFor(*this, CellCount(columns, rows));
   board.FillRandom(columns, rows, seed);
   DrawBoard();
 }
@@ -53,6 +75,7 @@ void TfrmMain::btnCasualeClick() {
 void TfrmMain::btnGenerazioneClick() {
   tmrPasso->SetEnabled(false);
   if (board.empty()) return;
+  const auto busy = BusyCursorFor(*this, CellCount(board.BoardWidth(), board.BoardHeight()));
   board.NextGeneration();
   DrawBoard();
 }
@@ -69,6 +92,7 @@ void TfrmMain::btnArrestoClick() {
 
 void TfrmMain::tmrPassoTimer() {
   if (!tmrPasso->Enabled() || board.empty()) return;
+  const auto busy = BusyCursorFor(*this, CellCount(board.BoardWidth(), board.BoardHeight()));
   board.NextGeneration();
   DrawBoard();
 }
