@@ -424,20 +424,54 @@ class Runner:
     def handled(self, *argv, timeout=60):
         """Sends the xdotool command `argv` (a key or click) and returns once the program has
         handled it: the window's user time (_NET_WM_USER_TIME), which GDK sets from the time
-        stamp of each key and button press it handles, passes a moment of the X server's clock (monotonic
-        milliseconds) taken before sending."""
+        stamp of each key and button press it handles, passes a moment of the X server's clock
+        (monotonic milliseconds) taken before sending. Input that another window of the program
+        took instead (its own user time passes that moment) fails at once, naming the window
+        and where the keyboard focus is: that is not a program too slow to answer."""
         mark = int(time.clock_gettime(time.CLOCK_MONOTONIC) * 1000) & 0xFFFFFFFF
         time.sleep(0.01)  # the server's clock is read coarsely: let it pass `mark`
         self.x(*argv)
         deadline = time.monotonic() + timeout
+        next_look = time.monotonic() + 0.5
         while True:
-            stamp = self.d.user_time(self.w.wid)
-            if stamp is not None and 0 < (stamp - mark) % 2 ** 32 < 2 ** 31:
+            if self.user_time_passed(self.w.wid, mark):
                 return
             self.alive(f"while waiting for it to handle {argv}")
-            if time.monotonic() > deadline:
-                raise TestFailure(f"the program did not handle {argv} within {timeout} s")
+            now = time.monotonic()
+            if now > next_look or now > deadline:
+                next_look = now + 0.5
+                elsewhere = [wid for wid in self.program_windows()
+                             if wid != self.w.wid and self.user_time_passed(wid, mark)]
+                if elsewhere:
+                    raise TestFailure(
+                        f"the input {argv} went to the window {self.window_label(elsewhere[0])}"
+                        f", not to the main window; keyboard focus now: {self.focus_label()}")
+                if now > deadline:
+                    raise TestFailure(f"the program did not handle {argv} within {timeout} s "
+                                      f"(no window of it took the input; keyboard focus: "
+                                      f"{self.focus_label()})")
             time.sleep(0.01)
+
+    def user_time_passed(self, wid, mark):
+        stamp = self.d.user_time(wid)
+        return stamp is not None and 0 < (stamp - mark) % 2 ** 32 < 2 ** 31
+
+    def program_windows(self):
+        out = self.d.x(["xdotool", "search", "--pid", str(self.d.proc.pid)], check=False)
+        return [int(w) for w in out.split()]
+
+    def window_label(self, wid):
+        name = self.d.x(["xdotool", "getwindowname", str(wid)], check=False).strip()
+        return f"{name!r} ({wid:#x})"
+
+    def focus_label(self):
+        out = self.d.x(["xdotool", "getwindowfocus"], check=False).strip()
+        if not out.isdigit():
+            return "none"
+        wid = int(out)
+        ours = " (the main window)" if wid == self.w.wid else \
+            ("" if wid in self.program_windows() else ", not a window of the program")
+        return self.window_label(wid) + ours
 
     def sync(self):
         """Returns once the program has handled the input sent so far, and laid itself out
