@@ -8,22 +8,28 @@
 //   expected_board still W H SEED MAXGEN
 //       Prints the first generation g <= MAXGEN that equals generation g + 1 (the board stopped
 //       changing), or "none".
+//   expected_board room
+//       Prints the memory room the engine reads for this process, one bound a line ("available",
+//       "cgroup", "address-space", "data"), in bytes or "none", then "least".
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "life/board.h"
+#include "life/memory_room.h"
 
 namespace {
 
 [[noreturn]] void Usage() {
   std::fputs(
       "usage: expected_board board W H SEED [FIRST [LAST]]\n"
-      "       expected_board still W H SEED MAXGEN\n",
+      "       expected_board still W H SEED MAXGEN\n"
+      "       expected_board room\n",
       stderr);
   std::exit(2);
 }
@@ -49,9 +55,28 @@ std::string Rows(const life::Board& board) {
   return out;
 }
 
+void PrintBound(const char* name, std::optional<std::uint64_t> bytes) {
+  if (bytes) {
+    std::printf("%s %llu\n", name, static_cast<unsigned long long>(*bytes));
+  } else {
+    std::printf("%s none\n", name);
+  }
+}
+
+int Room() {
+  const life::MemoryRoom room = life::ReadMemoryRoom(life::RunningSystem());
+  PrintBound("available", room.available);
+  PrintBound("cgroup", room.cgroup);
+  PrintBound("address-space", room.address_space);
+  PrintBound("data", room.data);
+  PrintBound("least", room.Least());
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "room") return Room();
   if (argc < 5) Usage();
   const std::string mode = argv[1];
   const auto columns = static_cast<std::int32_t>(Number(argv[2], 1, INT32_MAX));

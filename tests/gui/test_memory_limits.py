@@ -1,0 +1,166 @@
+#!/usr/bin/env python3
+"""A board too large for the memory the program may really use, where people run programs:
+
+    test_memory_limits.py cgroup|rlimit ORVANTO EXPECTED_BOARD
+
+cgroup: the program runs inside a memory cgroup limited to 1 GiB (made under the cgroup file
+system, v1 or v2, whichever the machine has), as containers, systemd slices and sandboxes set;
+rlimit: it runs under `prlimit --as` (an address-space limit of 2 GiB). Both ask for 20000 x 20000
+cells (3.2 GB for the two boards, far below the machine's memory): the error report must
+appear (not the kernel's OOM killer), Return ("Continua") must leave the old picture, and the
+program must still step it. Where the limit cannot be set up here, the test says why and ends
+with the skip code 77 (never a pass)."""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from guitest import (BTN_CASUALE, BTN_GENERAZIONE, ERROR_NAME_RE, TXT_HEIGHT, TXT_WIDTH, Desktop,
+                     Scenario, check_exit_and_sanitizers, check_no_sanitizer_report, log,
+                     send_wm_delete, start_main)
+
+SKIP = 77
+CGROUP_LIMIT = 1 << 30
+AS_LIMIT = 2 << 30
+HUGE = 20000
+
+
+class Skip(Exception):
+    pass
+
+
+def write(path, text):
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def make_memory_cgroup(name):
+    """A new memory cgroup limited to CGROUP_LIMIT: (its folder, the file that takes a pid).
+    Raises Skip with the reason where none can be made."""
+    v2_root = "/sys/fs/cgroup"
+    v1_root = "/sys/fs/cgroup/memory"
+    try:
+        if os.path.isdir(v1_root) and os.path.exists(os.path.join(v1_root, "cgroup.procs")):
+            group = os.path.join(v1_root, name)
+            os.mkdir(group)
+            write(os.path.join(group, "memory.limit_in_bytes"), str(CGROUP_LIMIT))
+            return group, "v1"
+        controllers = os.path.join(v2_root, "cgroup.controllers")
+        if os.path.exists(controllers):
+            with open(controllers) as f:
+                if "memory" not in f.read().split():
+                    raise Skip("cgroup v2 without the memory controller")
+            write(os.path.join(v2_root, "cgroup.subtree_control"), "+memory")
+            group = os.path.join(v2_root, name)
+            os.mkdir(group)
+            write(os.path.join(group, "memory.max"), str(CGROUP_LIMIT))
+            return group, "v2"
+    except OSError as e:
+        raise Skip(f"cannot make a memory cgroup here ({e})")
+    raise Skip("no cgroup file system with a memory controller at /sys/fs/cgroup")
+
+
+def sanitizer_build(binary):
+    out = subprocess.run(["ldd", binary], capture_output=True, text=True, timeout=30).stdout
+    return "libasan" in out
+
+
+def launcher(path, argv):
+    """A script that runs `argv` in its own process (exec keeps the pid the desktop waits for)."""
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\n" + " ".join(argv) + "\n")
+    os.chmod(path, 0o755)
+    return path
+
+
+def main():
+    if len(sys.argv) != 4 or sys.argv[1] not in ("cgroup", "rlimit"):
+        sys.exit(f"usage: {sys.argv[0]} cgroup|rlimit ORVANTO_BINARY EXPECTED_BOARD_TOOL")
+    kind, binary, tool_path = sys.argv[1:]
+    sc = Scenario(f"memory limits ({kind})")
+    binary = os.path.abspath(binary)
+    group = None
+    work = tempfile.mkdtemp(prefix=f"orvanto-limits-{kind}-")
+    try:
+        if kind == "cgroup":
+            group, version = make_memory_cgroup(f"orvanto-test-{os.getpid()}")
+            log(f"memory cgroup {version} at {group}, limited to {CGROUP_LIMIT} bytes")
+            enter = ["echo $$ >", f"'{group}/cgroup.procs'", "&&", "exec"]
+            program = launcher(os.path.join(work, "program"), enter + [f"'{binary}'"])
+            tool = launcher(os.path.join(work, "tool"), enter + [f"'{tool_path}'", '"$@"'])
+        else:
+            if sanitizer_build(binary):
+                raise Skip("a program built with AddressSanitizer reserves terabytes of address "
+                           "space and cannot start under an address-space limit")
+            limit = ["exec", "prlimit", f"--as={AS_LIMIT}", "--"]
+            program = launcher(os.path.join(work, "program"), limit + [f"'{binary}'"])
+            tool = launcher(os.path.join(work, "tool"), limit + [f"'{tool_path}'", '"$@"'])
+    except Skip as e:
+        log(f"SKIP memory limits ({kind}): {e}")
+        return SKIP
+
+    def body():
+        with Desktop(program, f"limits-{kind}") as d:
+            w = start_main(d, tool_path)
+            pid = d.proc.pid
+            sc.step("the program runs under the limit")
+            if kind == "cgroup":
+                with open(f"/proc/{pid}/cgroup") as f:
+                    membership = f.read()
+                sc.ok(os.path.basename(group) in membership,
+                      f"the program is not in {group}:\n{membership}")
+            else:
+                with open(f"/proc/{pid}/limits") as f:
+                    limits = f.read()
+                m = re.search(r"^Max address space\s+(\d+)", limits, re.M)
+                sc.ok(m and int(m.group(1)) == AS_LIMIT,
+                      f"no address-space limit of {AS_LIMIT} on the program:\n{limits}")
+            room = subprocess.run([tool, "room"], capture_output=True, text=True, timeout=60,
+                                  check=True).stdout
+            log("  what the engine reads there: " + ", ".join(room.split("\n")).strip(", "))
+
+            sc.step("Casuale 60 x 60: the board to keep")
+            boards = w.engine.boards(60, 60, w.seed, 0, 2)
+            w.click(BTN_CASUALE)
+            w.wait_picture(boards[0], "Casuale 60 x 60")
+
+            sc.step(f"{HUGE} x {HUGE}: the error report, not the OOM killer")
+            w.set_field(TXT_WIDTH, str(HUGE))
+            w.set_field(TXT_HEIGHT, str(HUGE))
+            before = d.screenshot()
+            w.click(BTN_CASUALE)
+            dialog = d.wait_window(ERROR_NAME_RE, 60)
+            covered = d.frame_rect(dialog)
+            sc.ok(w.picture_bytes(exclude=covered) == w.picture_bytes(before, exclude=covered),
+                  "the picture around the error report changed")
+
+            sc.step("Return (Continua): the old picture stays, Generazione steps it")
+            d.key(dialog, "Return")
+            sc.ok(d.wait_no_window(ERROR_NAME_RE, 10) is not None,
+                  "the error report is still open 10 s after Return")
+            sc.ok(d.proc.poll() is None, f"the program ended ({d.proc.returncode})")
+            w.wait_picture(boards[0], "after Continua")
+            w.click(BTN_GENERAZIONE)
+            w.wait_picture(boards[1], "Generazione after Continua")
+            check_no_sanitizer_report(d, sc)
+
+            sc.step("closing the window")
+            send_wm_delete(d.display, w.wid)
+            check_exit_and_sanitizers(d, sc)
+
+    try:
+        return sc.main(body)
+    finally:
+        if group:
+            try:
+                os.rmdir(group)
+            except OSError as e:
+                log(f"could not remove {group}: {e}")
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
