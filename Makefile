@@ -62,10 +62,12 @@ format-check: deps
 
 # A seeded random sequence of STRESS_EVENTS clicks, texts, runs, resizes, error reports and
 # Informazioni against the real window under ASan + UBSan, with checks of the picture every 250
-# events. STRESS_SEED replays a run (default: a new seed, printed); STRESS_ARGS adds options of
-# tests/stress/stress.py. `make test` runs a short one (ctest gui_stress).
+# events. STRESS_SEED replays a run (default: a new seed, printed); STRESS_WM picks the window
+# manager (openbox, metacity or xfwm4; default $ORVANTO_WM, else openbox); STRESS_ARGS adds
+# options of tests/stress/stress.py. `make test` runs a short one (ctest gui_stress).
 STRESS_EVENTS ?= 2000
 STRESS_SEED ?=
+STRESS_WM ?=
 STRESS_ARGS ?=
 
 stress: deps
@@ -73,7 +75,7 @@ stress: deps
 	  -DORVANTO_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS) --target orvanto expected_board
 	python3 tests/stress/stress.py --events $(STRESS_EVENTS) --check-every 250 \
-	  $(if $(STRESS_SEED),--seed $(STRESS_SEED)) $(STRESS_ARGS) \
+	  $(if $(STRESS_SEED),--seed $(STRESS_SEED)) $(if $(STRESS_WM),--wm $(STRESS_WM)) $(STRESS_ARGS) \
 	  build-asan/orvanto build-asan/tests/expected_board
 
 # The optimised program running 874 x 607 cells at 1 ms for SOAK_MINUTES, its resident memory

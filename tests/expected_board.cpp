@@ -8,6 +8,10 @@
 //   expected_board still W H SEED MAXGEN
 //       Prints the first generation g <= MAXGEN that equals generation g + 1 (the board stopped
 //       changing), or "none".
+//   expected_board ask
+//       Answers questions read from stdin, one a line, so that a test predicts what the program
+//       does with its own code: "field TEXT" prints the number ParseIntField reads in TEXT, or
+//       "none"; "bytes W H" prints the bytes the two boards of W x H take.
 //   expected_board room
 //       Prints the memory room the engine reads for this process, one bound a line ("available",
 //       "cgroup", "address-space", "data"), in bytes or "none", then "least".
@@ -16,12 +20,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "life/board.h"
 #include "life/memory_room.h"
+#include "ui/read_int_field.h"
 
 namespace {
 
@@ -29,6 +37,7 @@ namespace {
   std::fputs(
       "usage: expected_board board W H SEED [FIRST [LAST]]\n"
       "       expected_board still W H SEED MAXGEN\n"
+      "       expected_board ask\n"
       "       expected_board room\n",
       stderr);
   std::exit(2);
@@ -73,10 +82,34 @@ int Room() {
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+int Ask() {
+  for (std::string line; std::getline(std::cin, line);) {
+    if (line.starts_with("field ")) {
+      const auto value = ParseIntField(std::string_view(line).substr(6));
+      std::cout << (value ? std::to_string(*value) : "none") << std::endl;
+      continue;
+    }
+    std::istringstream words(line);
+    std::string what;
+    long long columns = 0, rows = 0;
+    if (words >> what >> columns >> rows && what == "bytes" && columns >= 1 &&
+        columns <= INT32_MAX && rows >= 1 && rows <= INT32_MAX) {
+      std::cout << life::Board::BytesNeeded(static_cast<std::int32_t>(columns),
+                                            static_cast<std::int32_t>(rows))
+                << std::endl;
+      continue;
+    }
+    std::cerr << "expected_board ask: cannot answer " << line << "\n";
+    return 2;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]) == "room") return Room();
+  if (argc == 2 && std::string(argv[1]) == "ask") return Ask();
   if (argc < 5) Usage();
   const std::string mode = argv[1];
   const auto columns = static_cast<std::int32_t>(Number(argv[2], 1, INT32_MAX));

@@ -57,35 +57,38 @@ REPORT_MARKERS = ("ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer")
 # ---------------------------------------------------------------------------------------------
 # What the program makes of a field and of a board size
 
+class ProgramCode:
+    """The program's own number parser and board layout, asked through `expected_board ask`
+    (one process for the whole run), so that the run predicts exactly what the program does."""
+
+    def __init__(self, tool_path):
+        self.proc = subprocess.Popen([tool_path, "ask"], stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, encoding="utf-8")
+        self.cache = {}
+
+    def ask(self, line):
+        assert "\n" not in line, line
+        if line not in self.cache:
+            self.proc.stdin.write(line + "\n")
+            self.proc.stdin.flush()
+            answer = self.proc.stdout.readline()
+            if not answer:
+                raise TestFailure(f"expected_board ask ended at {line!r}")
+            self.cache[line] = answer.strip()
+        return self.cache[line]
+
+    def close(self):
+        self.proc.stdin.close()
+        self.proc.wait(timeout=30)
+
+
+program_code = None  # a ProgramCode, set by main
+
+
 def parse_field(text):
-    """The number a field holds, or None: blanks and tabs, a sign, a prefix ($ x X 0x 0X hex,
-    % binary, & octal), digits of that base and nothing else, within 32 bits."""
-    b = text.encode("utf-8")
-    i, n = 0, len(b)
-    while i < n and b[i] in b" \t":
-        i += 1
-    negative = False
-    if i < n and b[i] in b"+-":
-        negative = b[i] == ord("-")
-        i += 1
-    base = 10
-    if b[i:i + 2] in (b"0x", b"0X"):
-        base, i = 16, i + 2
-    elif i < n and b[i] in b"$xX%&":
-        base = {ord("$"): 16, ord("x"): 16, ord("X"): 16, ord("%"): 2, ord("&"): 8}[b[i]]
-        i += 1
-    if i == n:
-        return None
-    limit = 2 ** 31 if negative else 2 ** 31 - 1
-    magnitude = 0
-    for c in b[i:]:
-        digit = int(chr(c), 16) if chr(c) in "0123456789abcdefABCDEF" else 99
-        if digit >= base:
-            return None
-        magnitude = magnitude * base + digit
-        if magnitude > limit:
-            return None
-    return -magnitude if negative else magnitude
+    """The number a field holds (ParseIntField), or None."""
+    answer = program_code.ask("field " + text)
+    return None if answer == "none" else int(answer)
 
 
 def board_size(texts):
@@ -96,11 +99,8 @@ def board_size(texts):
 
 
 def memory_needed(columns, rows):
-    """Bytes of the two boards: columns of rows + 2 ghost cells of 4 bytes, short columns packed,
-    longer ones padded to 64-byte lines, plus a pointer per column."""
-    used = rows + 2
-    stride = used if used <= 16 else 16 + (rows + 1 + 15) // 16 * 16
-    return columns * 2 * (stride * 4 + 8)
+    """Bytes of the two boards (Board::BytesNeeded)."""
+    return int(program_code.ask(f"bytes {columns} {rows}"))
 
 
 def size_kind(columns, rows):
@@ -658,7 +658,10 @@ def main():
     add_wm_option(parser)
     a = parser.parse_args()
     seed = a.seed if a.seed is not None else int.from_bytes(os.urandom(4), "little")
+    global program_code
+    program_code = ProgramCode(a.tool)
     events = Sequence(seed, a.events, a.check_every, max(a.min_width, 1)).build()
+    program_code.close()
     kinds = summary(events)
     replay = f"--seed {seed} --events {a.events}" + \
         (f" --check-every {a.check_every}" if a.check_every else "") + \
