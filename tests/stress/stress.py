@@ -480,15 +480,24 @@ class Runner:
         time.sleep(0.02)
 
     def wait_size(self, width, height, timeout=20):
+        """Waits for the client area the window's size hints give. A height taller than the
+        screen is the window manager's to cut (openbox lets the window grow past the screen,
+        metacity and xfwm4 keep it on it): then any height up to it will do, once it holds."""
         deadline = time.monotonic() + timeout
+        last = None
         while True:
             g = self.w.geometry()
-            if (g["width"], g["height"]) == (width, height):
+            size = (g["width"], g["height"])
+            if size == (width, height):
+                return g
+            if height > self.d.SCREEN_H and g["width"] == width and \
+                    MIN_CLIENT_H <= g["height"] < height and size == last:
                 return g
             if time.monotonic() > deadline:
                 raise TestFailure(f"client area {g['width']} x {g['height']}, asked for "
                                   f"{width} x {height}")
-            time.sleep(0.05)
+            last = size
+            time.sleep(0.3 if height > self.d.SCREEN_H else 0.05)
 
     # -- events --
 
