@@ -11,6 +11,7 @@
 #include "platform/application.h"
 #include "platform/form.h"
 #include "platform/gtk_util.h"
+#include "platform/picture_accessible.h"
 #include "platform/shell.h"
 
 namespace platform {
@@ -134,6 +135,9 @@ std::string TButton::Caption() const {
 TImage::TImage(TForm& owner, const ComponentLayout& layout, std::int32_t areaWidth,
                std::int32_t areaHeight)
     : TControl(owner, layout, anchor_box_new(TRUE), areaWidth, areaHeight) {
+  accessible_ = std::make_unique<TPictureAccessible>(widget_, [this] {
+    return TPictureAccessible::Size{bitmap_.Width(), bitmap_.Height()};
+  });
   // The bitmap is the double buffer: painting it straight to the window is several times
   // faster than letting the toolkit buffer every repaint once more.
   gtk_widget_set_double_buffered(widget_, FALSE);
@@ -152,6 +156,10 @@ TImage::~TImage() {
 
 void TImage::SetAccessibleName(const std::string& name) {
   platform::SetAccessibleName(widget_, name);
+}
+
+void TImage::SetAccessibleDescription(const std::function<std::string()>& describe) {
+  if (accessible_->Active()) accessible_->SetDescription(describe());
 }
 
 void TImage::Show(const TBitmapChange& change) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ typedef struct _GSource GSource;
 namespace platform {
 
 class TForm;
+class TPictureAccessible;
 
 using TNotifyEvent = std::function<void()>;
 
@@ -113,6 +115,9 @@ class TImage : public TControl {
   // Loads an embedded PNG; transparent parts are blended over the window background.
   void LoadPicture(const std::string& resourcePath);
   void SetAccessibleName(const std::string& name);
+  // Assistive technology reads the control as an image of the bitmap's size; `describe` gives
+  // its description, and is called only when assistive technology can read it.
+  void SetAccessibleDescription(const std::function<std::string()>& describe);
 
  private:
   void Show(const TBitmapChange& change);
@@ -121,6 +126,7 @@ class TImage : public TControl {
   static int Exposed(GtkWidget* widget, GdkEventExpose* event, void* self) noexcept;
 
   TBitmap bitmap_;
+  std::unique_ptr<TPictureAccessible> accessible_;  // reads bitmap_
   unsigned long exposeHandler_ = 0;
   void* fillGC_ = nullptr;
   std::vector<TColor> rows_;  // the part being shown, row by row  // the X graphics context of

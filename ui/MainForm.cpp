@@ -6,6 +6,7 @@
 
 #include "platform/busy_cursor.h"
 #include "platform/shell.h"
+#include "ui/board_description.h"
 #include "ui/read_int_field.h"
 #include "ui/splashform.h"
 #include "view/board_view.h"
@@ -30,7 +31,9 @@ std::int64_t CellCount(std::int32_t columns, std::int32_t rows) {
 }  // namespace
 
 TfrmMain::TfrmMain(platform::TApplication& app)
-    : TForm(app, "/orvanto/ui/MainForm.layout", Bindings()) {}
+    : TForm(app, "/orvanto/ui/MainForm.layout", Bindings()) {
+  DescribeBoardPicture();
+}
 
 platform::TFormBindings TfrmMain::Bindings() {
   platform::TFormBindings b;
@@ -60,7 +63,7 @@ platform::TFormBindings TfrmMain::Bindings() {
 }
 
 void TfrmMain::btnCasualeClick() {
-  tmrPasso->SetEnabled(false);
+  StopRun();
   // Whole seconds since the epoch, low 32 bits: two fills in the same second are the same.
   const auto seed = static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::time(nullptr)));
   const std::int32_t columns = std::max(ReadIntField(*txtWidth, 20), 1);
@@ -68,26 +71,29 @@ void TfrmMain::btnCasualeClick() {
   const auto busy = BusyCursorFor(*this, CellCount(columns, rows));
   board.FillRandom(columns, rows, seed);
   DrawBoard();
+  DescribeBoardPicture();
 }
 
 // Before the first fill there is no board: a step, or a tick of a run started before it, has
 // nothing to compute and nothing to paint.
 void TfrmMain::btnGenerazioneClick() {
-  tmrPasso->SetEnabled(false);
+  StopRun();
   if (board.empty()) return;
   const auto busy = BusyCursorFor(*this, CellCount(board.BoardWidth(), board.BoardHeight()));
   board.NextGeneration();
   DrawBoard();
+  DescribeBoardPicture();
 }
 
 void TfrmMain::btnStartClick() {
   const std::int32_t interval = std::max(ReadIntField(*txtTimer, 1000), 0);
   tmrPasso->SetInterval(static_cast<std::uint32_t>(interval));
   tmrPasso->SetEnabled(true);
+  DescribeBoardPicture();  // a run of interval 0 stops the generations here
 }
 
 void TfrmMain::btnArrestoClick() {
-  tmrPasso->SetEnabled(false);
+  StopRun();
 }
 
 void TfrmMain::tmrPassoTimer() {
@@ -113,6 +119,18 @@ void TfrmMain::btnInformazioniClick() {
   Application().ProcessMessages();
   platform::Sleep(2000);
   platform::OpenURL(InfoPageUrl);  // no browser: nothing to tell the user
+}
+
+// The description is of the board at rest: a run's ticks never touch it, so a 1 ms run costs
+// no counting and sends assistive technology nothing.
+void TfrmMain::DescribeBoardPicture() {
+  oImg->SetAccessibleDescription([this] { return DescribeBoard(board); });
+}
+
+void TfrmMain::StopRun() {
+  if (!tmrPasso->Enabled()) return;
+  tmrPasso->SetEnabled(false);
+  DescribeBoardPicture();
 }
 
 void TfrmMain::DrawBoard() {

@@ -56,4 +56,8 @@ class TfrmMain : public platform::TForm {
 
  private:
   platform::TFormBindings Bindings();
+  // Tells assistive technology the board as it stands (oImg's description).
+  void DescribeBoardPicture();
+  // Disables tmrPasso; a run that was going ends with the board described.
+  void StopRun();
 };
