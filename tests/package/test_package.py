@@ -150,8 +150,11 @@ def main():
         home = os.path.join(work, "home")
         os.makedirs(home)
         with guitest.Desktop(os.path.join(root.path, "usr/bin/orvanto"), "package") as d:
-            env = d._base_env()
-            env.update(HOME=home, PATH=os.path.join(root.path, "usr/bin") + ":" + env["PATH"],
+            env = {k: v for k, v in os.environ.items()
+                   if k not in ("XDG_DATA_DIRS", "XDG_CONFIG_DIRS", "LD_PRELOAD", "GTK_MODULES")}
+            env.update(DISPLAY=d.display, DBUS_SESSION_BUS_ADDRESS="disabled:", HOME=home,
+                       XDG_CACHE_HOME=os.path.join(work, "cache"),
+                       PATH=os.path.join(root.path, "usr/bin") + ":" + env["PATH"],
                        XDG_DATA_DIRS=os.path.join(root.path, "usr/share") + ":/usr/share",
                        XDG_DATA_HOME=os.path.join(home, ".local/share"),
                        XDG_CONFIG_HOME=os.path.join(home, ".config"))
