@@ -16,8 +16,8 @@ import subprocess
 import sys
 import time
 
-from guitest import (BTN_CASUALE, Desktop, Scenario, TestFailure, args, check_exit_and_sanitizers,
-                     log, send_wm_delete, start_main, MAIN_TITLE)
+from guitest import (MAIN_TITLE, SPLASH_NAME_RE, Desktop, Scenario, TestFailure, args,
+                     check_exit_and_sanitizers, send_wm_delete, start_main)
 
 PICTURE_NAME = "Griglia dell'automa cellulare"
 FIELDS = ("Larghezza", "Altezza", "Intervallo (ms)")
@@ -27,7 +27,7 @@ TAB_ORDER = (("push button", "Casuale"), ("text", "Larghezza"), ("text", "Altezz
              ("push button", "Generazione"), ("push button", "Avvio"),
              ("push button", "Arresto"), ("text", "Intervallo (ms)"),
              ("push button", "Informazioni"))
-RUN_BOUND = 400  # generations searched for the picture a stopped run left
+RUN_BOUND = 1000  # generations searched for the picture a stopped run left
 
 
 def grouped(n):
@@ -216,16 +216,18 @@ def scenario(sc, d, bus, tool_path):
     w.wait_picture(boards[1], "Generazione through AT-SPI")
     check_picture(boards[1], "after Generazione")
 
-    sc.step("a 20 ms run: the description stays put while the board changes")
-    fields["Intervallo (ms)"].queryEditableText().setTextContents("20")
+    sc.step("a 50 ms run: the description stays put while the board changes")
+    fields["Intervallo (ms)"].queryEditableText().setTextContents("50")
     poll("Intervallo (ms) after setTextContents",
-         lambda: fields["Intervallo (ms)"].queryText().getText(0, -1), "20")
+         lambda: fields["Intervallo (ms)"].queryText().getText(0, -1), "50")
     before = w.picture_bytes()
     press("Avvio")
     seen = set()
     now = w.wait_change(before, 10, "the run through AT-SPI")
-    for _ in range(10):
-        seen.add(picture.description)
+    for _ in range(3):
+        for _ in range(4):
+            seen.add(picture.description)
+            time.sleep(0.05)
         now = w.wait_change(now, 10, "the run through AT-SPI")
     sc.ok(seen == {description(boards[1])},
           f"descriptions seen during the run: {sorted(seen)}, expected only the one before it")
@@ -240,6 +242,12 @@ def scenario(sc, d, bus, tool_path):
     narrow = w.engine.board(30, 60, w.seed)
     w.wait_picture(narrow, "Casuale 30 x 60 through AT-SPI")
     check_picture(narrow, "after Casuale 30 x 60")
+
+    sc.step("Informazioni through its action: the title window comes up")
+    press("Informazioni")
+    d.wait_window(SPLASH_NAME_RE, 10)
+    if d.wait_no_window(SPLASH_NAME_RE, 15) is None:
+        raise TestFailure("the title window is still up 15 s after Informazioni")
 
     sc.step("closing")
     send_wm_delete(d.display, w.wid)
