@@ -141,7 +141,7 @@ def main():
         root.dpkg("--install", deb)
         listed = run(["dpkg", f"--root={root.path}", "-L", "orvanto"]).split()
         for f in ("/usr/bin/orvanto", "/usr/share/applications/orvanto.desktop",
-                  "/usr/share/man/man1/orvanto.1.gz",
+                  "/usr/share/man/man1/orvanto.1.gz", "/usr/share/man/it/man1/orvanto.1.gz",
                   "/usr/share/metainfo/example.orvanto.Orvanto.metainfo.xml",
                   "/usr/share/doc/orvanto/copyright"):
             sc.ok(f in listed and os.path.exists(root.path + f), f"{f} is not installed")
