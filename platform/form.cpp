@@ -1,6 +1,8 @@
 #include "platform/form.h"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <climits>
@@ -46,6 +48,15 @@ gboolean DeleteEvent(GtkWidget*, GdkEvent*, gpointer self) noexcept {
 void Shown(GtkWidget*, gpointer self) noexcept {
   auto* form = static_cast<TForm*>(self);
   form->Application().Dispatch(form->OnShow);
+}
+
+// Whether the X server shows `window`: mapped, and every window it lies in mapped too (under a
+// window manager, its frame).
+bool Viewable(GdkWindow* window) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), &attributes))
+    return false;
+  return attributes.map_state == IsViewable;
 }
 
 bool Contains(const TRect& outer, const ComponentLayout& c) {
@@ -104,6 +115,16 @@ void TForm::ApplyWindowProperties(const ComponentLayout& form) {
     gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   } else if (position != "Default") {
     throw LayoutError(form.name + ": unknown Position " + position);
+  }
+  const std::string type = form.Property("WindowType", "Normal");
+  if (type == "Splash") {
+    gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_SPLASHSCREEN);
+  } else if (type != "Normal") {
+    throw LayoutError(form.name + ": unknown WindowType " + type);
+  }
+  if (!form.BoolProperty("TakesFocus", true)) {
+    gtk_window_set_accept_focus(window, FALSE);
+    gtk_window_set_focus_on_map(window, FALSE);
   }
   if (form.BoolProperty("StayOnTop", false)) gtk_window_set_keep_above(window, TRUE);
   if (!form.BoolProperty("ShowInTaskBar", true)) {
@@ -241,6 +262,32 @@ void TForm::Show() {
   if (centre_ && shownBefore_) CentreOnScreen();
   shownBefore_ = true;
   gtk_widget_show(window_);
+}
+
+bool TForm::PaintOnScreen(std::chrono::milliseconds limit) {
+  GdkWindow* window = gtk_widget_get_window(window_);
+  if (!window || !Visible()) return false;
+  // The window manager maps a window in its own time, a round trip through its process: wait
+  // for it, woken by the X server's events (its answer among them), and looking again at least
+  // every 10 ms (an event Xlib already read while asking is not seen by poll).
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + limit;
+  bool viewable = false;
+  for (;;) {
+    while (GdkEvent* event = gdk_event_get()) {
+      gtk_main_do_event(event);
+      gdk_event_free(event);
+    }
+    viewable = Viewable(window);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (viewable || left.count() <= 0) break;
+    pollfd connection{ConnectionNumber(GDK_WINDOW_XDISPLAY(window)), POLLIN, 0};
+    poll(&connection, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 10)));
+  }
+  gdk_window_invalidate_rect(window, nullptr, TRUE);
+  gdk_window_process_updates(window, TRUE);
+  gdk_display_sync(gdk_window_get_display(window));
+  return viewable;
 }
 
 void TForm::CentreOnScreen() {

@@ -2,6 +2,7 @@
 // and binds it to the window class's members and handlers through an explicit table.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,6 +56,12 @@ class TForm : public TComponent {
 
   // Shows the window, or brings it to the front if it is showing.
   void Show();
+  // Makes a window just shown visible on the screen now, for a caller about to block: waits,
+  // at most `limit`, until the window manager has put it on screen (handling meanwhile only
+  // the window system's events: no timer, no idle work), then paints the whole window and
+  // returns once the X server has drawn it. False if it was not on screen in time; it is
+  // painted all the same.
+  bool PaintOnScreen(std::chrono::milliseconds limit);
   // The main window's close ends the program; any other window is hidden.
   void Close();
   void Hide();

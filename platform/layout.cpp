@@ -38,7 +38,8 @@ const std::vector<KindInfo>& Kinds() {
       {ComponentKind::Form,
        "Form",
        {"Caption", "ClientWidth", "ClientHeight", "MinWidth", "MinHeight", "MaxWidth", "MaxHeight",
-        "Position", "BorderStyle", "StayOnTop", "ShowInTaskBar", "OnShow"}},
+        "Position", "BorderStyle", "StayOnTop", "ShowInTaskBar", "WindowType", "TakesFocus",
+        "OnShow"}},
       {ComponentKind::Label, "Label", With(kGeometry, {"Caption", "FocusControl"})},
       {ComponentKind::Edit, "Edit", With(kGeometry, {"Text", "TabOrder", "AccessibleName"})},
       {ComponentKind::Button, "Button", With(kGeometry, {"Caption", "TabOrder", "OnClick"})},
@@ -176,7 +177,7 @@ FormLayout ParseLayout(std::string_view source, std::string_view text) {
     for (const char* intKey : {"ClientWidth", "ClientHeight", "MinWidth", "MinHeight", "MaxWidth",
                                "MaxHeight", "Interval"})
       c.IntProperty(intKey, 0);
-    for (const char* boolKey : {"StayOnTop", "ShowInTaskBar", "Enabled"})
+    for (const char* boolKey : {"StayOnTop", "ShowInTaskBar", "TakesFocus", "Enabled"})
       c.BoolProperty(boolKey, false);
 
     if (g == 0)

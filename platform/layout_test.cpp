@@ -85,6 +85,7 @@ TEST(ParseLayout, RejectsMalformedLayouts) {
       {"bad anchor", form + "[b]\nKind=Button\nAnchors=Top;Middle\n"},
       {"bad flag", form + "[t]\nKind=Timer\nEnabled=yes\n"},
       {"bad window number", "[f]\nKind=Form\nClientWidth=wide\n"},
+      {"bad window flag", "[f]\nKind=Form\nTakesFocus=no\n"},
       {"empty handler", form + "[b]\nKind=Button\nOnClick=\n"},
       {"tab order twice", form + "[a]\nKind=Button\nTabOrder=1\n[b]\nKind=Edit\nTabOrder=1\n"},
       {"label for nothing", form + "[l]\nKind=Label\nFocusControl=txtNone\n"},

@@ -3,13 +3,18 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/application.h"
 #include "platform/form.h"
 #include "platform/layout.h"
+
+// After gtest: Xlib's macros (None, Status, ...) would clash with its names.
+#include <gdk/gdkx.h>
 
 namespace platform {
 namespace {
@@ -288,6 +293,49 @@ TEST_F(Platform, ControlsFollowTheirAnchors) {
   ASSERT_TRUE(
       RunUntil([&] { return form.ClientWidth() == 300 && form.ClientHeight() == 200; }, 5000));
   EXPECT_EQ(form.img->BoundsRect(), (TRect{4, 50, 294, 195}));
+}
+
+// How many different colours the X server shows in a rectangle of the form's client area.
+int ColoursOnScreen(const TForm& form, const TRect& r) {
+  GdkPixbuf* shot =
+      gdk_pixbuf_get_from_drawable(nullptr, gtk_widget_get_window(form.Window()), nullptr, r.Left,
+                                   r.Top, 0, 0, r.Width(), r.Height());
+  if (!shot) return 0;
+  std::set<std::uint32_t> colours;
+  const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+  const int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
+  for (int y = 0; y < r.Height(); ++y)
+    for (int x = 0; x < r.Width(); ++x) {
+      const guchar* p = pixels + y * stride + x * channels;
+      colours.insert(std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2]);
+    }
+  g_object_unref(shot);
+  return static_cast<int>(colours.size());
+}
+
+TEST_F(Platform, PaintOnScreenDrawsTheWindowBeforeReturning) {
+  form.Show();
+  // No window manager here: the server maps the window at once. Until the toolkit paints, the
+  // button's place shows only the window background the server fills in.
+  EXPECT_TRUE(form.PaintOnScreen(std::chrono::milliseconds(2000)));
+  EXPECT_GT(ColoursOnScreen(form, form.btn->BoundsRect()), 2)
+      << "the button is not drawn on the screen yet";
+}
+
+TEST_F(Platform, PaintOnScreenGivesUpOnAWindowManagerThatNeverMapsTheWindow) {
+  // A second client redirects every map request to itself, as a window manager does, and never
+  // answers.
+  Display* manager = XOpenDisplay(gdk_display_get_name(gdk_display_get_default()));
+  ASSERT_NE(manager, nullptr);
+  XSelectInput(manager, DefaultRootWindow(manager), SubstructureRedirectMask);
+  XSync(manager, False);
+  form.Show();
+  const auto start = Clock::now();
+  EXPECT_FALSE(form.PaintOnScreen(std::chrono::milliseconds(300)));
+  const auto waited = Clock::now() - start;
+  XCloseDisplay(manager);
+  EXPECT_GE(waited, std::chrono::milliseconds(300)) << "it did not wait for the map";
+  EXPECT_LT(waited, std::chrono::seconds(3)) << "it waited beyond its limit";
 }
 
 TEST(Layouts, MismatchedBindingsAreErrors) {

@@ -1,6 +1,7 @@
 #include "ui/MainForm.h"
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <optional>
 
@@ -117,6 +118,9 @@ void TfrmMain::btnInformazioniClick() {
   frmSplash->Show();
   tmrSplash->SetEnabled(true);  // an earlier showing's period goes on undisturbed
   Application().ProcessMessages();
+  // The title must be on screen before the thread blocks; a window manager that does not map
+  // it within half a second delays the pause no further.
+  frmSplash->PaintOnScreen(std::chrono::milliseconds(500));
   platform::Sleep(2000);
   platform::OpenURL(InfoPageUrl);  // no browser: nothing to tell the user
 }
