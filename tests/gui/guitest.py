@@ -278,8 +278,26 @@ class _XEvent(ctypes.Union):
     _fields_ = [("xclient", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
 
 
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p),
+                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                ("bits_per_pixel", ctypes.c_int)]
+
+
+# Xlib's default error handler ends the process; a window gone between two requests (the
+# focus moved, a window closed) is an answer here, not a reason to stop.
+_XErrorHandler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+_ignore_x_errors = _XErrorHandler(lambda display, event: 0)
+
+
 def _libx11():
     x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XSetErrorHandler.restype = _XErrorHandler
+    x11.XSetErrorHandler.argtypes = [_XErrorHandler]
+    x11.XSetErrorHandler(_ignore_x_errors)
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
     x11.XInternAtom.restype = ctypes.c_ulong
@@ -293,9 +311,29 @@ def _libx11():
         [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
     x11.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
     x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XGetImage.restype = ctypes.POINTER(_XImage)
+    x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                              ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    x11.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong),
+                                   ctypes.POINTER(ctypes.c_int)]
+    x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                               ctypes.POINTER(ctypes.c_ulong),
+                               ctypes.POINTER(ctypes.c_void_p), ctypes.POINTER(ctypes.c_uint)]
+    x11.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                 ctypes.POINTER(ctypes.c_ulong)] + \
+        [ctypes.POINTER(ctypes.c_int)] * 2 + [ctypes.POINTER(ctypes.c_uint)] * 4
     x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
     return x11
+
+
+def _libxtst():
+    xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+    xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                          ctypes.c_ulong]
+    return xtst
 
 
 class XDisplay:
@@ -340,6 +378,84 @@ class XDisplay:
     def destroy_window(self, wid):
         self.x11.XDestroyWindow(self.dpy, wid)
         self.x11.XFlush(self.dpy)
+
+    def click(self, button=1):
+        """Presses and releases a mouse button where the pointer is, as xdotool does (XTEST),
+        and returns once the X server has taken both."""
+        xtst = _libxtst()
+        for press in (1, 0):
+            xtst.XTestFakeButtonEvent(self.dpy, button, press, 0)
+        self.x11.XSync(self.dpy, 0)
+
+    def parent(self, wid):
+        """(parent, root) of window `wid`; (0, 0) if it no longer exists."""
+        x11 = self.x11
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        children, count = ctypes.c_void_p(), ctypes.c_uint()
+        if not x11.XQueryTree(self.dpy, wid, ctypes.byref(root), ctypes.byref(parent),
+                              ctypes.byref(children), ctypes.byref(count)):
+            return 0, 0
+        if children:
+            x11.XFree(children)
+        return parent.value, root.value
+
+    def focus_within(self, windows):
+        """The one of `windows` that holds the keyboard focus (the focus window itself or one
+        of its ancestors), or None."""
+        focus, revert = ctypes.c_ulong(), ctypes.c_int()
+        self.x11.XGetInputFocus(self.dpy, ctypes.byref(focus), ctypes.byref(revert))
+        wid = focus.value
+        while wid > 1:  # 0: none, 1: PointerRoot
+            if wid in windows:
+                return wid
+            wid, root = self.parent(wid)
+            if wid == root:
+                return None
+        return None
+
+    def outer_rect(self, wid):
+        """(left, top, width, height) on screen of the window that holds `wid` on the root
+        window: its frame under a window manager that gave it one, else `wid` itself."""
+        x11 = self.x11
+        while True:
+            parent, root = self.parent(wid)
+            if not parent:
+                raise TestFailure(f"window {wid:#x} does not exist")
+            if parent == root:
+                break
+            wid = parent
+        root = ctypes.c_ulong()
+        x, y = ctypes.c_int(), ctypes.c_int()
+        size = [ctypes.c_uint() for _ in range(4)]  # width, height, border, depth
+        if not x11.XGetGeometry(self.dpy, wid, ctypes.byref(root), ctypes.byref(x),
+                                ctypes.byref(y), *map(ctypes.byref, size)):
+            raise TestFailure(f"XGetGeometry of window {wid:#x} failed")
+        return (x.value, y.value, size[0].value, size[1].value)
+
+    def grab(self, left, top, width, height):
+        """The screen's pixels in a rectangle, as an Image: one request, a few milliseconds
+        (`import` takes a tenth of a second or more)."""
+        x11 = self.x11
+        image = x11.XGetImage(self.dpy, x11.XDefaultRootWindow(self.dpy), left, top, width,
+                              height, 0xFFFFFFFF, 2)  # AllPlanes, ZPixmap
+        if not image:
+            raise TestFailure(f"XGetImage of {width} x {height} at ({left}, {top}) failed")
+        try:
+            im = image.contents
+            if im.bits_per_pixel != 32 or im.byte_order != 0:  # B, G, R, pad: LSBFirst
+                raise TestFailure(f"screen format: {im.bits_per_pixel} bits a pixel, "
+                                  f"byte order {im.byte_order}")
+            raw = ctypes.string_at(im.data, im.bytes_per_line * height)
+        finally:
+            x11.XFree(image.contents.data)
+            x11.XFree(image)
+        rgb = bytearray(width * height * 3)
+        for y in range(height):
+            row = raw[y * im.bytes_per_line:y * im.bytes_per_line + width * 4]
+            out = y * width * 3
+            for channel in range(3):  # R, G, B from bytes 2, 1, 0
+                rgb[out + channel:out + width * 3:3] = row[2 - channel::4]
+        return Image(width, height, bytes(rgb))
 
 
 def send_wm_delete(display_name, window):
@@ -698,6 +814,12 @@ class Desktop:
     def root_prop(self, prop):
         return self.x(["xprop", "-root", prop], check=False).strip()
 
+    def outer_rect(self, wid):
+        """(left, top, width, height) on screen of the window that holds `wid` on the root
+        window: its frame under a window manager that gave it one, else the window itself."""
+        with XDisplay(self.display) as x:
+            return x.outer_rect(wid)
+
     def frame_rect(self, wid):
         """The window with its frame, on screen: (left, top, width, height)."""
         g = self.geometry(wid)
@@ -734,18 +856,35 @@ class Desktop:
 
     def timed_click(self, wid, rect):
         """Clicks the centre of `rect`; returns the wall-clock and monotonic times just before
-        and just after the click (the button press and release happen in between)."""
+        and just after the click (the button press and release happen in between, a
+        millisecond or so apart)."""
         left, top, width, height = rect
         self.x(["xdotool", "mousemove", "--window", str(wid), str(left + width // 2),
                 str(top + height // 2)])
-        before = (time.time(), time.monotonic())
-        self.x(["xdotool", "click", "1"])
-        after = (time.time(), time.monotonic())
+        with XDisplay(self.display) as x:
+            before = (time.time(), time.monotonic())
+            x.click()
+            after = (time.time(), time.monotonic())
         return {"wall": (before[0], after[0]), "mono": (before[1], after[1])}
 
     def key(self, wid, keysym):
         self.x(["xdotool", "windowfocus", "--sync", str(wid)], timeout=10)
         self.x(["xdotool", "key", keysym])
+
+    def keyboard(self, *keysyms, text=None):
+        """Presses keys, then types `text`, into whatever has the keyboard focus now, as a
+        person does without touching the mouse."""
+        argv = ["xdotool"]
+        if keysyms:
+            argv += ["key", "--clearmodifiers", *keysyms]
+        if text:
+            argv += ["type", "--delay", "20", "--", text]
+        self.x(argv, timeout=30)
+
+    def focus(self):
+        """The top-level window that has the keyboard focus (0: none of them)."""
+        out = self.x(["xdotool", "getwindowfocus"], check=False).strip()
+        return int(out) if out.isdigit() else 0
 
     def resize(self, wid, width, height):
         self.x(["xdotool", "windowsize", str(wid), str(width), str(height)])
@@ -757,18 +896,26 @@ class Desktop:
                      timeout=30)
         return parse_ppm(raw)
 
+    def grab(self, rect):
+        """The screen within `rect` (left, top, width, height) at once, as an Image of that
+        size (pixel (0, 0) is the rectangle's top-left)."""
+        with XDisplay(self.display) as x:
+            return x.grab(*rect)
+
 
 class WindowWatcher(threading.Thread):
-    """Watches, from a thread of its own, which windows of the program are visible: every
-    ~40 ms it lists them, so that appearing and hiding are timed while the scenario takes
-    screenshots. Use as a context manager."""
+    """Watches, from a thread of its own, which windows of the program are visible and which
+    window has the keyboard focus: every ~40 ms it looks, so that appearing and hiding are
+    timed while the scenario takes screenshots. Use as a context manager."""
 
     def __init__(self, desktop):
         super().__init__(daemon=True)
         self.d = desktop
         self.pid = desktop.proc.pid
         self.names = {}      # window id -> name
-        self.samples = []    # (monotonic time, frozenset of visible window names)
+        # (monotonic time, frozenset of visible window names, name of the focused window:
+        # None for none of the program's windows)
+        self.samples = []
         self.lock = threading.Condition()
         self.stopping = False
         self.error = None
@@ -785,27 +932,32 @@ class WindowWatcher(threading.Thread):
 
     def run(self):
         try:
-            while True:
-                with self.lock:
-                    if self.stopping:
-                        return
-                out = self.d.x(["xdotool", "search", "--onlyvisible", "--pid", str(self.pid)],
-                               check=False)
-                now = time.monotonic()
-                visible = set()
-                for wid in (int(w) for w in out.split()):
-                    if wid not in self.names:
-                        self.names[wid] = self.d.x(["xdotool", "getwindowname", str(wid)],
-                                                   check=False).rstrip("\n")
-                    visible.add(self.names[wid])
-                with self.lock:
-                    self.samples.append((now, frozenset(visible)))
-                    self.lock.notify_all()
-                time.sleep(0.01)
+            with XDisplay(self.d.display) as x:  # the focus without starting a command
+                self.sample(x)
         except Exception as e:  # reported to the scenario by the next query
             with self.lock:
                 self.error = e
                 self.lock.notify_all()
+
+    def sample(self, x):
+        while True:
+            with self.lock:
+                if self.stopping:
+                    return
+            out = self.d.x(["xdotool", "search", "--onlyvisible", "--pid", str(self.pid)],
+                           check=False)
+            now = time.monotonic()
+            visible = set()
+            for wid in (int(w) for w in out.split()):
+                if wid not in self.names:
+                    self.names[wid] = self.d.x(["xdotool", "getwindowname", str(wid)],
+                                               check=False).rstrip("\n")
+                visible.add(self.names[wid])
+            focus = self.names.get(x.focus_within(self.names))
+            with self.lock:
+                self.samples.append((now, frozenset(visible), focus))
+                self.lock.notify_all()
+            time.sleep(0.01)
 
     def _wait(self, predicate, since, timeout):
         deadline = time.monotonic() + timeout
@@ -813,7 +965,7 @@ class WindowWatcher(threading.Thread):
             while True:
                 if self.error:
                     raise TestFailure(f"window watcher: {self.error}")
-                for t, visible in self.samples:
+                for t, visible, _ in self.samples:
                     if t >= since and predicate(visible):
                         return t
                 remaining = deadline - time.monotonic()
@@ -831,7 +983,25 @@ class WindowWatcher(threading.Thread):
 
     def all_names(self):
         with self.lock:
-            return set().union(*(v for _, v in self.samples))
+            return set().union(*(v for _, v, _ in self.samples))
+
+    def focus_taken(self, shown, keeper, since, until):
+        """None when the keyboard stayed with the window titled `keeper` in every sample
+        between `since` and `until` in which the window titled `shown` was visible (before
+        `keeper` first had it, the window manager may not have focused anything yet: then only
+        `shown` must not have it); else a description of the first sample that differs."""
+        with self.lock:
+            samples = [(t, focus) for t, visible, focus in self.samples
+                       if since <= t <= until and shown in visible]
+        kept = False
+        for t, focus in samples:
+            kept = kept or focus == keeper
+            if focus == shown or (kept and focus != keeper):
+                return (f"{t - since:.2f} s in, while {shown!r} showed, the keyboard focus was "
+                        f"on {focus or 'no window of the program'}, not on {keeper!r}")
+        if not kept:
+            return f"{keeper!r} never had the keyboard focus while {shown!r} showed"
+        return None
 
 
 # ---------------------------------------------------------------------------------------------
@@ -890,15 +1060,16 @@ class SplashPicture:
         return count
 
 
-def wait_splash_drawn(d, wid, picture, timeout=3):
-    """Polls screenshots until the title window shows its picture and label; returns the
-    screenshot, or raises with what differs."""
+def wait_splash_drawn(d, wid, picture, timeout=3, geometry=None):
+    """Reads the title window's area (`geometry` if known) from the screen until it shows the
+    picture and the label; returns what it read, or raises with what differs."""
     deadline = time.monotonic() + timeout
+    g = geometry or d.geometry(wid)
+    area = (g["x"], g["y"], g["width"], g["height"])
     while True:
-        g = d.geometry(wid)
-        shot = d.screenshot()
-        bad = picture.mismatches(shot, (g["x"], g["y"]), (g["width"], g["height"]))
-        label = picture.label_pixels(shot, (g["x"], g["y"]))
+        shot = d.grab(area)  # quick: the title window is up for only three seconds
+        bad = picture.mismatches(shot, (0, 0), area[2:])
+        label = picture.label_pixels(shot, (0, 0))
         if not bad and label >= 20:
             return shot
         if time.monotonic() > deadline:
@@ -995,8 +1166,8 @@ class MainWindow:
     def read_background(self, shot=None):
         """The window background, where no control is: just inside the client's top-left."""
         g = self.geometry()
-        shot = shot or self.d.screenshot()
-        self.background = shot.pixel(g["x"] + 2, g["y"] + 2)
+        x, y = g["x"] + 2, g["y"] + 2
+        self.background = shot.pixel(x, y) if shot else self.d.grab((x, y, 1, 1)).pixel(0, 0)
         return self.background
 
     def click(self, rect):

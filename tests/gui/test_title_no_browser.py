@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """"Informazioni" with no web browser on the desktop, and while the start-up title is still up:
-the title window's 3 s period is not restarted, nothing reports the missing browser, and the
-program goes on working."""
+the title window's 3 s period is not restarted, nothing reports the missing browser, the
+keyboard stays with the main window, and the program goes on working. Under the window manager
+chosen by --wm (or ORVANTO_WM)."""
 
 import sys
 import time
@@ -48,6 +49,8 @@ def main():
                       f"title window hidden {after[0]:.2f}..{after[1]:.2f} s after the click, "
                       f"expected {EARLY_HIDE[0]}..{EARLY_HIDE[1]} (the start-up period goes on, "
                       "ending right after the pause)")
+                taken = watch.focus_taken(SPLASH, MAIN_TITLE, start - 1, hidden)
+                sc.ok(taken is None, f"start-up and Informazioni: {taken}")
 
                 sc.step("the program still responds: Casuale")
                 d.park_mouse()
@@ -66,6 +69,8 @@ def main():
                 sc.ok(after[1] >= AFTER_CLICK_HIDE[0] and after[0] <= AFTER_CLICK_HIDE[1],
                       f"title window hidden {after[0]:.2f}..{after[1]:.2f} s after the click, "
                       f"expected {AFTER_CLICK_HIDE[0]}..{AFTER_CLICK_HIDE[1]}")
+                taken = watch.focus_taken(SPLASH, MAIN_TITLE, click["mono"][0], hidden)
+                sc.ok(taken is None, f"Informazioni: {taken}")
                 w.click(BTN_GENERAZIONE)
                 w.wait_picture(engine.board(60, 60, seed, 1), "Generazione after Informazioni")
                 extra = watch.all_names() - {MAIN_TITLE, SPLASH}

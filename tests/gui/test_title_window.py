@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """The title window at start-up and on "Informazioni", with a fake default browser: how it looks
-and where, when it goes away, the web page handed to the browser after the 2 s pause, and that
-pause seen from a 1 ms run."""
+and where, its picture on screen during the 2 s pause, the keyboard left to the main window
+while it shows, when it goes away, the web page handed to the browser after the pause, and that
+pause seen from a 1 ms run. Under the window manager chosen by --wm (or ORVANTO_WM)."""
 
 import os
 import sys
+import threading
 import time
 
-from guitest import (BTN_AVVIO, BTN_CASUALE, BTN_INFORMAZIONI, MAIN_TITLE, TXT_TIMER, Desktop,
+from guitest import (BTN_AVVIO, BTN_CASUALE, BTN_INFORMAZIONI, MAIN_TITLE, TXT_HEIGHT,
+                     TXT_TIMER, TXT_WIDTH, Desktop,
                      MainWindow, Engine, Scenario, SplashPicture, TestFailure, WindowWatcher,
                      args, check_exit_and_sanitizers, repo_root, send_wm_delete,
                      wait_splash_drawn, SPLASH_NAME_RE)
@@ -16,6 +19,8 @@ SPLASH = "frmSplash"
 SPLASH_SIZE = (639, 478)
 URL = "https://www.orvanto.example/marvolt.p?cid=PagStatic&pid=Orvanto&lid=IT"
 BLOCK = 2.0  # seconds "Informazioni" holds the program before opening the page
+PAUSE_SHOT = 1.0  # seconds after the click at which the pause is looked at
+TYPED_WIDTH, TYPED_HEIGHT = "45", "33"  # typed while the title window shows
 
 # Tolerances for when the title window goes (seconds): timers fire late under load, never
 # early; polling adds ~40 ms.
@@ -23,28 +28,35 @@ STARTUP_HIDE = (2.4, 4.5)      # after the windows appeared
 AFTER_CLICK_HIDE = (2.6, 4.2)  # after "Informazioni" with the title window already gone
 
 
-def check_title_window(d, sc, main_wid, picture):
-    """Visible title window: size, centred, borderless, kept above the main window, out of the
-    taskbar, drawing its picture and label. Returns its window id."""
-    wid = d.wait_window(SPLASH_NAME_RE, 5)
+def check_title_window(d, sc, main_wid, picture, wid=None):
+    """Visible title window (`wid` if known): size, centred, borderless, kept above the main
+    window, out of the taskbar, drawing its picture and label. Returns its window id. It is up
+    for three seconds only: what the window manager says of it is read first, with as few
+    commands as can be."""
+    wid = wid or d.wait_window(SPLASH_NAME_RE, 5)
+    props = d.x(["xprop", "-id", str(wid), "_NET_WM_STATE", "_NET_FRAME_EXTENTS"], check=False)
+    stack = d.stacking()
+    outer = d.outer_rect(wid)
     g = d.geometry(wid)
+    state, extents = (next((line for line in props.splitlines() if line.startswith(name)), "")
+                      for name in ("_NET_WM_STATE", "_NET_FRAME_EXTENTS"))
+    sc.ok("_NET_WM_STATE_ABOVE" in state, f"title window not kept above: {state}")
+    sc.ok("_NET_WM_STATE_SKIP_TASKBAR" in state, f"title window in the taskbar: {state}")
+    sc.ok(wid in stack and main_wid in stack and stack.index(wid) > stack.index(main_wid),
+          "title window is not above the main window")
     sc.ok((g["width"], g["height"]) == SPLASH_SIZE,
           f"title window {g['width']} x {g['height']}, expected {SPLASH_SIZE}")
     cx, cy = g["x"] + g["width"] / 2, g["y"] + g["height"] / 2
     sc.ok(abs(cx - d.SCREEN_W / 2) <= 1 and abs(cy - d.SCREEN_H / 2) <= 1,
           f"title window centred at ({cx}, {cy}), screen centre "
           f"({d.SCREEN_W / 2}, {d.SCREEN_H / 2})")
-    extents = d.xprop(wid, "_NET_FRAME_EXTENTS")
-    sc.ok(extents.endswith("= 0, 0, 0, 0"), f"title window has a frame: {extents}")
-    sc.ok(d.frame_rect(wid) == (g["x"], g["y"], g["width"], g["height"]),
-          "title window's frame is larger than its client area")
-    state = d.xprop(wid, "_NET_WM_STATE")
-    sc.ok("_NET_WM_STATE_ABOVE" in state, f"title window not kept above: {state}")
-    sc.ok("_NET_WM_STATE_SKIP_TASKBAR" in state, f"title window in the taskbar: {state}")
-    stack = d.stacking()
-    sc.ok(wid in stack and main_wid in stack and stack.index(wid) > stack.index(main_wid),
-          "title window is not above the main window")
-    wait_splash_drawn(d, wid, picture)
+    # No frame: none announced (metacity announces none for a window it does not frame) and
+    # none around it on the root window.
+    sc.ok(extents.endswith("= 0, 0, 0, 0") or "not found" in extents,
+          f"title window has a frame: {extents}")
+    client = (g["x"], g["y"], g["width"], g["height"])
+    sc.ok(outer == client, f"title window's frame {outer} is larger than its client area {client}")
+    wait_splash_drawn(d, wid, picture, geometry=g)
     return wid
 
 
@@ -71,7 +83,7 @@ def main():
                 # title window, which is centred and smaller).
                 picture.background = w.read_background()
                 sc.ok(d.window_name(w.wid) == MAIN_TITLE, "main window title")
-                check_title_window(d, sc, w.wid, picture)
+                splash = check_title_window(d, sc, w.wid, picture)
                 appeared = watch.shown(SPLASH, start - 1, 5)
                 sc.ok(appeared is not None, "the watcher never saw the title window")
                 hidden = watch.hidden(SPLASH, appeared, 10)
@@ -80,14 +92,44 @@ def main():
                 sc.ok(STARTUP_HIDE[0] <= hidden - start <= STARTUP_HIDE[1],
                       f"title window hidden {hidden - start:.2f} s after start, expected "
                       f"{STARTUP_HIDE[0]}..{STARTUP_HIDE[1]}")
+                taken = watch.focus_taken(SPLASH, MAIN_TITLE, start - 1, hidden)
+                sc.ok(taken is None, f"start-up: {taken}")
+                sc.step("  the keyboard stayed with the main window")
 
-                sc.step("Informazioni: the title again, the page after 2 s, hidden 3 s later")
+                sc.step("Informazioni: the title on screen during the pause, the page after 2 s, "
+                        "hidden 3 s later")
+                area = d.outer_rect(splash)
                 click = d.timed_click(w.wid, BTN_INFORMAZIONI)
+                on_screen = wait_title_on_screen(d, picture, area, click["mono"][0] + PAUSE_SHOT)
+                # Typed during the pause with no click (a click would hand the main window the
+                # keyboard): from Informazioni, the last control, Tab goes round to Casuale,
+                # then Larghezza, then Altezza. The keys go where the focus is when they are
+                # pressed; the program reads them after the pause. Typing takes a while: it
+                # goes on while the screen is looked at.
+                typist = Typist(d, TYPED_WIDTH, TYPED_HEIGHT)
+                # What a person sees a second into the pause: the title picture, drawn.
+                while time.monotonic() < click["mono"][1] + PAUSE_SHOT:
+                    time.sleep(0.005)
+                shot = d.grab(area)
+                shot_at = time.monotonic()
+                sc.ok(shot_at < click["mono"][0] + BLOCK,
+                      f"the screen was read {shot_at - click['mono'][0]:.2f} s after the click, "
+                      "not within the pause")
+                bad = picture.mismatches(shot, (0, 0), area[2:])
+                label = picture.label_pixels(shot, (0, 0))
+                sc.ok(not bad and label >= 20,
+                      f"{PAUSE_SHOT} s into the pause the title window's area is not the title "
+                      f"picture: {len(bad)} sample points differ"
+                      + (f", first at {bad[0][:2]}: got {bad[0][2]}, want {bad[0][3]}"
+                         if bad else "") + f"; {label} label pixels drawn")
                 shown = watch.shown(SPLASH, click["mono"][0], 3)
                 sc.ok(shown is not None, "Informazioni did not show the title window")
-                check_title_window(d, sc, w.wid, picture)  # drawn during the pause
+                check_title_window(d, sc, w.wid, picture, splash)
                 hidden = watch.hidden(SPLASH, shown, 10)
                 sc.ok(hidden is not None, "the title window is still up 10 s after Informazioni")
+                typed = typist.done()
+                sc.ok(typed < hidden, "the title window went away before the fields were typed "
+                      "into: too slow to tell where the keys went")
                 after = (hidden - click["mono"][1], hidden - click["mono"][0])
                 sc.step(f"  title window hidden {after[0]:.2f}..{after[1]:.2f} s after the click")
                 sc.ok(after[1] >= AFTER_CLICK_HIDE[0] and after[0] <= AFTER_CLICK_HIDE[1],
@@ -95,10 +137,22 @@ def main():
                       f"expected {AFTER_CLICK_HIDE[0]}..{AFTER_CLICK_HIDE[1]}")
                 calls = wait_browser_calls(d, browser_log, 1)
                 delay = (calls[0][0] - click["wall"][1], calls[0][0] - click["wall"][0])
-                sc.step(f"  browser called {delay[0]:.3f}..{delay[1]:.3f} s after the click")
+                seen = (f"{on_screen - click['mono'][1]:.3f}..{on_screen - click['mono'][0]:.3f}"
+                        if on_screen else f"not within {PAUSE_SHOT}")
+                sc.step(f"  {d.wm_name}: title picture on screen {seen} s, browser called "
+                        f"{delay[0]:.3f}..{delay[1]:.3f} s after the click")
                 sc.ok(calls[0][1:] == (1, URL), f"browser got {calls[0][1:]}, expected (1, {URL})")
                 sc.ok(delay[1] >= BLOCK, f"browser called {delay[1]:.3f} s after the click, "
                       f"before the {BLOCK} s pause was over")
+                taken = watch.focus_taken(SPLASH, MAIN_TITLE, click["mono"][0], hidden)
+                sc.ok(taken is None, f"Informazioni: {taken}")
+                w.click(BTN_CASUALE)
+                w.wait_picture(engine.board(int(TYPED_WIDTH), int(TYPED_HEIGHT), seed),
+                               f"Casuale {TYPED_WIDTH} x {TYPED_HEIGHT}")
+                sc.step(f"  the keyboard stayed with the main window; Larghezza and Altezza "
+                        f"took {TYPED_WIDTH!r} and {TYPED_HEIGHT!r}")
+                w.set_field(TXT_WIDTH, "60")
+                w.set_field(TXT_HEIGHT, "60")
 
                 sc.step("Informazioni during a 1 ms run: the run pauses ~2 s, then goes on")
                 sc.ok(engine.first_still(60, 60, seed, 20000) is None,
@@ -141,6 +195,44 @@ def main():
             sc.ok(len(d.browser_calls(browser_log)) == 2, "the browser was called again")
 
     return sc.main(body)
+
+
+class Typist(threading.Thread):
+    """Types `width` over Larghezza and `height` over Altezza, starting from Informazioni (the
+    last control) with Tab and no click, in a thread of its own."""
+
+    def __init__(self, d, width, height):
+        super().__init__(daemon=True)
+        self.d, self.error, self.finished = d, None, None
+        self.fields = ((["Tab", "Tab"], width), (["Tab"], height))
+        self.start()
+
+    def run(self):
+        try:
+            for moves, text in self.fields:
+                self.d.keyboard(*moves, "ctrl+a", "BackSpace", text=text)
+            self.finished = time.monotonic()
+        except Exception as e:  # reported by done()
+            self.error = e
+
+    def done(self):
+        """When the last key was pressed (time.monotonic)."""
+        self.join(timeout=40)
+        if self.error or self.finished is None:
+            raise TestFailure(f"typing into the fields failed: {self.error}")
+        return self.finished
+
+
+def wait_title_on_screen(d, picture, area, limit):
+    """The moment (time.monotonic) the title window's area first showed the title picture, read
+    a hundred times a second or more, or None if it did not by `limit`."""
+    while True:
+        now = time.monotonic()
+        if not picture.mismatches(d.grab(area), (0, 0), area[2:], step=29):
+            return now
+        if now >= limit:
+            return None
+        time.sleep(0.002)
 
 
 def wait_browser_calls(d, browser_log, count, timeout=8):
