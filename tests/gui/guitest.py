@@ -4,6 +4,7 @@ with a frozen wall clock, clicks and typing, screenshots, and the boards the eng
 Standard library only. Every call that could block has a timeout."""
 
 import argparse
+import configparser
 import ctypes
 import ctypes.util
 import os
@@ -16,25 +17,79 @@ import tempfile
 import threading
 import time
 
-MAIN_TITLE = "Orvanto (Automa cellulare)"
-MAIN_NAME_RE = r"^Orvanto \(Automa cellulare\)$"
-SPLASH_NAME_RE = r"^frmSplash$"
+
+def repo_root():
+    return os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+
+
+class Layout:
+    """A window's layout file as the program reads it (a key file): the window's group first,
+    then one group per component, each with its place in client coordinates and its texts."""
+
+    def __init__(self, name):
+        self.path = os.path.join(repo_root(), "ui", name)
+        self.groups = configparser.ConfigParser(interpolation=None, delimiters=("=",),
+                                                comment_prefixes=("#",))
+        self.groups.optionxform = str  # keys are case-sensitive
+        with open(self.path, encoding="utf-8") as f:
+            self.groups.read_file(f)
+        self.window = self.groups.sections()[0]
+
+    def value(self, component, key):
+        return self.groups[component][key]
+
+    def number(self, component, key):
+        return int(self.value(component, key))
+
+    def rect(self, component):
+        """(left, top, width, height) of a component in its window's client area."""
+        return tuple(self.number(component, k) for k in ("Left", "Top", "Width", "Height"))
+
+    def caption(self):
+        return self.value(self.window, "Caption")
+
+    def client_size(self):
+        return self.number(self.window, "ClientWidth"), self.number(self.window, "ClientHeight")
+
+
+def exact_name_re(title):
+    """The pattern (POSIX extended, as xdotool takes it) of exactly `title`."""
+    return "^" + re.sub(r"([][.^$*+?(){}|\\])", r"\\\1", title) + "$"
+
+
+MAIN_LAYOUT, SPLASH_LAYOUT = Layout("MainForm.layout"), Layout("splashform.layout")
+MAIN_TITLE, SPLASH_TITLE = MAIN_LAYOUT.caption(), SPLASH_LAYOUT.caption()
+MAIN_NAME_RE, SPLASH_NAME_RE = exact_name_re(MAIN_TITLE), exact_name_re(SPLASH_TITLE)
 ERROR_NAME_RE = r"^Errore$"
 
 # Frozen wall clock: every "Casuale" of a run uses the same seed.
 FAKE_DATE = "2026-01-01 00:00:00"
 
-# Client coordinates (left, top, width, height) of the main window's controls.
-TXT_WIDTH = (8, 28, 80, 21)
-TXT_HEIGHT = (94, 28, 80, 21)
-BTN_CASUALE = (188, 15, 100, 40)
-BTN_GENERAZIONE = (296, 15, 100, 40)
-TXT_TIMER = (420, 28, 80, 21)
-BTN_AVVIO = (532, 15, 100, 40)
-BTN_ARRESTO = (640, 15, 100, 40)
-BTN_INFORMAZIONI = (764, 15, 100, 40)
-IMG_LEFT, IMG_TOP, IMG_RIGHT_GAP, IMG_BOTTOM_GAP = 4, 60, 2, 5
-CLIENT_W, CLIENT_H = 880, 672
+# Client coordinates (left, top, width, height) of the main window's controls, its first
+# client size and its size limits, the picture's margins (it is anchored to all four sides).
+TXT_WIDTH, TXT_HEIGHT, TXT_TIMER = (MAIN_LAYOUT.rect(n) for n in ("txtWidth", "txtHeight",
+                                                                  "txtTimer"))
+BTN_CASUALE, BTN_GENERAZIONE, BTN_AVVIO, BTN_ARRESTO, BTN_INFORMAZIONI = (
+    MAIN_LAYOUT.rect(n) for n in ("btnCasuale", "btnGenerazione", "btnStart", "btnArresto",
+                                  "btnInformazioni"))
+CLIENT_W, CLIENT_H = MAIN_LAYOUT.client_size()
+MAX_CLIENT_W = MAIN_LAYOUT.number(MAIN_LAYOUT.window, "MaxWidth")
+MIN_CLIENT_H = MAIN_LAYOUT.number(MAIN_LAYOUT.window, "MinHeight")
+IMG_LEFT, IMG_TOP, _img_w, _img_h = MAIN_LAYOUT.rect("oImg")
+IMG_RIGHT_GAP, IMG_BOTTOM_GAP = CLIENT_W - IMG_LEFT - _img_w, CLIENT_H - IMG_TOP - _img_h
+# The texts the fields start with.
+FIELD_TEXTS = {n: MAIN_LAYOUT.value(n, "Text") for n in ("txtWidth", "txtHeight", "txtTimer")}
+
+
+def info_page_url():
+    """The address "Informazioni" opens, read from the program's source (ui/MainForm.h)."""
+    path = os.path.join(repo_root(), "ui", "MainForm.h")
+    with open(path, encoding="utf-8") as f:
+        m = re.search(r'\bInfoPageUrl\s*=\s*"([^"]*)"', f.read())
+    if not m:
+        raise TestFailure(f"no InfoPageUrl = \"...\" in {path}")
+    return m.group(1)
+
 
 SANITIZER_MARKERS = ("ERROR: AddressSanitizer", "runtime error:")
 
@@ -1011,7 +1066,7 @@ class SplashPicture:
     """The title picture as the window must show it: the PNG drawn unscaled at (0, 0), blended
     over the window background where it is transparent."""
 
-    LABEL = (444, 152, 52, 17)  # "ver. 1.0"
+    LABEL = SPLASH_LAYOUT.rect("lblVersione")  # "ver. 1.0"
 
     def __init__(self, png_path, background=None):
         self.width, self.height, self.rgba = load_png_rgba(png_path)
@@ -1131,10 +1186,6 @@ def add_wm_option(parser):
     parser.add_argument("--wm", choices=sorted(WINDOW_MANAGERS), action=SetWm,
                         help=f"window manager of the private desktop (default: $ORVANTO_WM, "
                              f"else {DEFAULT_WM})")
-
-
-def repo_root():
-    return os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
 
 # ---------------------------------------------------------------------------------------------

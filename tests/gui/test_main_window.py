@@ -6,10 +6,12 @@ import sys
 import time
 
 from guitest import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, BTN_GENERAZIONE, CLIENT_H, CLIENT_W,
-                     MAIN_TITLE, TXT_TIMER, Desktop, Scenario, args, check_exit_and_sanitizers,
-                     send_wm_delete, start_main)
+                     MAIN_LAYOUT, MAIN_TITLE, TXT_TIMER, Desktop, Scenario, args,
+                     check_exit_and_sanitizers, send_wm_delete, start_main)
 
-LABELS = {"Larghezza": (10, 12), "Altezza": (94, 12), "Intervallo (ms)": (420, 12)}
+# Each label's caption and where the layout puts it.
+LABELS = {MAIN_LAYOUT.value(n, "Caption"): MAIN_LAYOUT.rect(n)[:2]
+          for n in ("Label1", "Label2", "Label3")}
 RUN_BOUND = 400  # generations searched for the picture a stopped run left
 
 

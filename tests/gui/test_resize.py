@@ -5,11 +5,11 @@ right edge, and the board is fitted to the picture's new size at the next paint.
 import sys
 import time
 
-from guitest import (BTN_CASUALE, BTN_GENERAZIONE, BTN_INFORMAZIONI, CLIENT_W, TXT_HEIGHT,
-                     TXT_WIDTH, Desktop, Scenario, TestFailure, args,
+from guitest import (BTN_CASUALE, BTN_GENERAZIONE, BTN_INFORMAZIONI, CLIENT_W, MAX_CLIENT_W,
+                     MIN_CLIENT_H, TXT_HEIGHT, TXT_WIDTH, Desktop, Scenario, TestFailure, args,
                      check_exit_and_sanitizers, send_wm_delete, start_main)
 
-MAX_WIDTH, MIN_HEIGHT = 880, 150
+MAX_WIDTH, MIN_HEIGHT = MAX_CLIENT_W, MIN_CLIENT_H
 INFO_RIGHT_GAP = CLIENT_W - BTN_INFORMAZIONI[0]  # 116: the button's left edge from the right
 
 # (requested client size, size it must get, Larghezza, Altezza, command). None: fields as

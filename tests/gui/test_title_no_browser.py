@@ -7,11 +7,11 @@ chosen by --wm (or ORVANTO_WM)."""
 import sys
 import time
 
-from guitest import (BTN_CASUALE, BTN_GENERAZIONE, BTN_INFORMAZIONI, MAIN_TITLE, Desktop,
-                     Engine, MainWindow, Scenario, WindowWatcher, args,
+from guitest import (BTN_CASUALE, BTN_GENERAZIONE, BTN_INFORMAZIONI, MAIN_TITLE, SPLASH_TITLE,
+                     Desktop, Engine, MainWindow, Scenario, WindowWatcher, args,
                      check_exit_and_sanitizers, send_wm_delete)
 
-SPLASH = "frmSplash"
+SPLASH = SPLASH_TITLE
 BLOCK = 2.0
 EARLY_CLICK = 1.5              # seconds after start, while the start-up title is up
 EARLY_HIDE = (1.9, 2.8)        # after that click: right after the pause, not 3 s later

@@ -9,15 +9,15 @@ import sys
 import threading
 import time
 
-from guitest import (BTN_AVVIO, BTN_CASUALE, BTN_INFORMAZIONI, MAIN_TITLE, TXT_HEIGHT,
-                     TXT_TIMER, TXT_WIDTH, Desktop,
-                     MainWindow, Engine, Scenario, SplashPicture, TestFailure, WindowWatcher,
-                     args, check_exit_and_sanitizers, repo_root, send_wm_delete,
-                     wait_splash_drawn, SPLASH_NAME_RE)
+from guitest import (BTN_AVVIO, BTN_CASUALE, BTN_INFORMAZIONI, MAIN_TITLE, SPLASH_LAYOUT,
+                     SPLASH_NAME_RE, SPLASH_TITLE, TXT_HEIGHT, TXT_TIMER, TXT_WIDTH, Desktop,
+                     Engine, MainWindow, Scenario, SplashPicture, TestFailure, WindowWatcher, args,
+                     check_exit_and_sanitizers, info_page_url, repo_root, send_wm_delete,
+                     wait_splash_drawn)
 
-SPLASH = "frmSplash"
-SPLASH_SIZE = (639, 478)
-URL = "https://www.orvanto.example/marvolt.p?cid=PagStatic&pid=Orvanto&lid=IT"
+SPLASH = SPLASH_TITLE
+SPLASH_SIZE = SPLASH_LAYOUT.client_size()
+URL = info_page_url()  # as the program's source writes it
 BLOCK = 2.0  # seconds "Informazioni" holds the program before opening the page
 PAUSE_SHOT = 1.0  # seconds after the click at which the pause is looked at
 TYPED_WIDTH, TYPED_HEIGHT = "45", "33"  # typed while the title window shows

@@ -13,11 +13,11 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gui"))
-from guitest import (BTN_AVVIO, BTN_CASUALE, TXT_HEIGHT, TXT_TIMER, TXT_WIDTH,  # noqa: E402
-                     Desktop, TestFailure, add_wm_option, check_exit_and_sanitizers, log,
-                     send_wm_delete, start_main, Scenario)
+from guitest import (BTN_AVVIO, BTN_CASUALE, MAIN_LAYOUT, TXT_HEIGHT, TXT_TIMER,  # noqa: E402
+                     TXT_WIDTH, Desktop, Scenario, TestFailure, add_wm_option,
+                     check_exit_and_sanitizers, log, send_wm_delete, start_main)
 
-COLUMNS, ROWS = 874, 607  # the picture's size in the window's first size
+COLUMNS, ROWS = MAIN_LAYOUT.rect("oImg")[2:]  # the picture's size in the window's first size
 
 
 def rss_kib(pid):

@@ -27,22 +27,20 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gui"))
-from guitest import (ERROR_NAME_RE, Desktop, TestFailure, add_wm_option, log,  # noqa: E402
-                     repo_root, send_wm_delete, start_main, window_manager)
+from guitest import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, BTN_GENERAZIONE,  # noqa: E402
+                     BTN_INFORMAZIONI, CLIENT_H, CLIENT_W, ERROR_NAME_RE, FIELD_TEXTS,
+                     MAX_CLIENT_W, MIN_CLIENT_H, TXT_HEIGHT, TXT_TIMER, TXT_WIDTH, Desktop,
+                     TestFailure, add_wm_option, log, repo_root, send_wm_delete, start_main,
+                     window_manager)
 
 # Client rectangles of what can be clicked; "Informazioni" is anchored right (see ranges_at).
-CONTROLS = {
-    "txtWidth": (8, 28, 80, 21),
-    "txtHeight": (94, 28, 80, 21),
-    "Casuale": (188, 15, 100, 40),
-    "Generazione": (296, 15, 100, 40),
-    "txtTimer": (420, 28, 80, 21),
-    "Avvio": (532, 15, 100, 40),
-    "Arresto": (640, 15, 100, 40),
-}
-INFO_RIGHT, INFO_TOP, INFO_W, INFO_H = 116, 15, 100, 40
+CONTROLS = {"txtWidth": TXT_WIDTH, "txtHeight": TXT_HEIGHT, "Casuale": BTN_CASUALE,
+            "Generazione": BTN_GENERAZIONE, "txtTimer": TXT_TIMER, "Avvio": BTN_AVVIO,
+            "Arresto": BTN_ARRESTO}
+INFO_RIGHT = CLIENT_W - BTN_INFORMAZIONI[0]
+INFO_TOP, INFO_W, INFO_H = BTN_INFORMAZIONI[1:]
 FIELD_DEFAULT = {"txtWidth": 20, "txtHeight": 10}
-MAX_CLIENT_W, MIN_CLIENT_H, MAX_CLIENT_H = 880, 150, 32767  # the window's size hints
+MAX_CLIENT_H = 32767  # the window's size hints: no height limit of its own
 
 # Boards up to this many cells are filled; those needing more than twice the physical memory
 # must be refused with the error report. Sizes in between would really be allocated (gigabytes):
@@ -220,8 +218,8 @@ class Sequence:
         self.min_width = min_width
         self.count, self.check_every = count, check_every
         self.events = []
-        self.texts = {"txtWidth": "60", "txtHeight": "60", "txtTimer": "1000"}
-        self.width, self.height = 880, 672
+        self.texts = dict(FIELD_TEXTS)
+        self.width, self.height = CLIENT_W, CLIENT_H
         self.widths = {self.width}  # layouts a click may still meet
         self.browser = True
 
@@ -328,8 +326,8 @@ class Sequence:
                 self.check()
                 self.add("restart")
                 self.browser = False
-                self.texts = {"txtWidth": "60", "txtHeight": "60", "txtTimer": "1000"}
-                self.width, self.height, self.widths = 880, 672, {880}
+                self.texts = dict(FIELD_TEXTS)
+                self.width, self.height, self.widths = CLIENT_W, CLIENT_H, {CLIENT_W}
             if step >= next_check:
                 self.check()
                 next_check += self.check_every
