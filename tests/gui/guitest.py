@@ -123,6 +123,23 @@ def log(*args):
     print(*args, flush=True)
 
 
+def poll_until(check, timeout, every=0.05, failure=None):
+    """Calls check() every `every` s until it returns something other than None or False, and
+    returns that. After `timeout` s without it: raises TestFailure(failure) if `failure` is
+    given (a text, or a function giving it, called then), else returns None. check may raise
+    to end the wait at once."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = check()
+        if value is not None and value is not False:
+            return value
+        if time.monotonic() > deadline:
+            if failure is None:
+                return None
+            raise TestFailure(failure() if callable(failure) else failure)
+        time.sleep(every)
+
+
 def tool(name):
     """Debian's ImageMagick under its own name (a plain `convert` may be a wrapper)."""
     for candidate in (name + "-im6.q16", name + "-im6", name):
@@ -534,55 +551,68 @@ def stop_group(proc, timeout=10):
 
 
 # ---------------------------------------------------------------------------------------------
-# The desktop: X server, window manager, program
+# The desktop, piece by piece: the X server, its window manager, the program in its sandbox,
+# the fake browser, the windows and the input (xwininfo, xprop, xdotool), the screen. Desktop
+# puts them together behind the calls the scenarios make.
 
-class Desktop:
-    """A private Xvfb with a window manager (openbox, metacity or xfwm4: see window_manager);
-    the program runs on it with a frozen wall clock."""
+class XServer:
+    """A private Xvfb on a display number it picks itself; runs X clients on it."""
 
     SCREEN_W, SCREEN_H = 1280, 1024
 
-    def __init__(self, binary, name, wm=None):
-        self.wm_name = window_manager(wm)
-        require("Xvfb", WINDOW_MANAGERS[self.wm_name][0][0], "xdotool", "xwininfo", "xprop")
-        self.binary = os.path.abspath(binary)
-        self.name = name
-        self.dir = tempfile.mkdtemp(prefix=f"orvanto-{name}-")
-        self.xvfb = self.wm = self.proc = None
-        self.stderr_path = os.path.join(self.dir, "program.stderr")
+    def __init__(self, workdir):
+        self.dir = workdir
+        self.process = None
         self.display = None
-        self.failed = False
 
-    # -- lifetime --
+    def start(self):
+        read_fd, write_fd = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+             f"{self.SCREEN_W}x{self.SCREEN_H}x24", "-nolisten", "tcp"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
+            stderr=open(os.path.join(self.dir, "xvfb.log"), "wb"))
+        os.close(write_fd)
+        os.set_blocking(read_fd, False)
+        number = bytearray()
 
-    def __enter__(self):
-        # Rarely (about once in 150 starts on a busy machine) openbox ends during its own
-        # start-up without a word: then the X server and the window manager get a second chance.
-        for attempt in (1, 2):
+        def told():
+            if self.process.poll() is not None:
+                raise TestFailure("Xvfb did not start: " + read_log(self.dir, "xvfb.log"))
             try:
-                self._start_x()
-                self._start_wm()
-                return self
-            except TestFailure as e:
-                if attempt == 2 or not str(e).startswith(f"{self.wm_name} exited"):
-                    self.failed = True
-                    self.close()
-                    raise
-                log(f"desktop start-up failed, starting it again: {e}")
-                self.close_desktop()
-            except BaseException:
-                self.failed = True
-                self.close()
-                raise
-        return self
+                number.extend(os.read(read_fd, 64))
+            except BlockingIOError:
+                pass
+            return number.endswith(b"\n")
 
-    def __exit__(self, exc_type, exc, tb):
-        if exc_type is not None:
-            self.failed = True
-        self.close()
-        return False
+        try:
+            poll_until(told, 15, every=0.02,
+                       failure=lambda: "Xvfb did not start: " + read_log(self.dir, "xvfb.log"))
+        finally:
+            os.close(read_fd)
+        self.display = ":" + number.decode().strip()
 
-    def _base_env(self):
+    def stop(self):
+        """Ends the server, and so every client left on it."""
+        if self.process and self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(timeout=10)
+        self.process = None
+
+    def state(self):
+        """Empty while the server runs; else how it ended (for failure messages)."""
+        if self.process and self.process.poll() is not None:
+            return (f" (Xvfb exited with {self.process.returncode}: "
+                    f"{read_log(self.dir, 'xvfb.log')})")
+        return ""
+
+    def client_env(self):
+        """The environment of an X client on this display: nothing of the caller's desktop
+        session (no session bus, no accessibility bridge, no preloaded library)."""
         env = dict(os.environ)
         for var in ("XDG_DATA_DIRS", "XDG_CONFIG_DIRS", "LD_PRELOAD", "FAKETIME",
                     "GTK_MODULES", "XAUTHORITY", "WAYLAND_DISPLAY", "SESSION_MANAGER"):
@@ -595,118 +625,10 @@ class Desktop:
         env["LC_ALL"] = "C.UTF-8"
         return env
 
-    def _start_x(self):
-        read_fd, write_fd = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-             f"{self.SCREEN_W}x{self.SCREEN_H}x24", "-nolisten", "tcp"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
-            stderr=open(os.path.join(self.dir, "xvfb.log"), "wb"))
-        os.close(write_fd)
-        number = b""
-        deadline = time.monotonic() + 15
-        os.set_blocking(read_fd, False)
-        while not number.endswith(b"\n"):
-            if time.monotonic() > deadline or self.xvfb.poll() is not None:
-                os.close(read_fd)
-                raise TestFailure("Xvfb did not start: " + self._file("xvfb.log"))
-            try:
-                chunk = os.read(read_fd, 64)
-                if chunk:
-                    number += chunk
-                    continue
-            except BlockingIOError:
-                pass
-            time.sleep(0.02)
-        os.close(read_fd)
-        self.display = ":" + number.decode().strip()
-
-    def _start_wm(self):
-        argv, extra = WINDOW_MANAGERS[self.wm_name]
-        env = self._base_env()
-        env.update(extra)
-        os.makedirs(env["XDG_CACHE_HOME"], exist_ok=True)
-        # The window manager reads its theme from the system XDG folders: none of the private
-        # ones the program gets.
-        env["XDG_CONFIG_HOME"] = os.path.join(self.dir, "wm-config")
-        # A process group of its own: xfwm4 comes with a D-Bus daemon and a settings daemon,
-        # all ended together.
-        self.wm = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL,
-                                   stderr=open(os.path.join(self.dir, "wm.log"), "wb"),
-                                   start_new_session=True)
-        name = self.wm_name
-        deadline = time.monotonic() + 30
-
-        def running():
-            if self.wm.poll() is not None:
-                raise TestFailure(f"{name} exited ({self.wm.returncode}) on {self.display}"
-                                  f"{self.server_state()}: " + self._file("wm.log"))
-            if time.monotonic() > deadline:
-                raise TestFailure(f"{name} did not finish its start-up")
-
-        # openbox sets _NET_CLIENT_LIST at the end of its start-up, the others earlier.
-        while "window id" not in self.root_prop("_NET_SUPPORTING_WM_CHECK") or \
-                (name == "openbox" and "window id" not in self.root_prop("_NET_CLIENT_LIST")):
-            running()
-            time.sleep(0.05)
-        # Managing windows is what counts: a window mapped now gets its WM_STATE from the
-        # window manager once it has taken it in.
-        with XDisplay(self.display) as x:
-            probe = x.map_probe_window()
-            while "Normal" not in self.xprop(probe, "WM_STATE"):
-                running()
-                time.sleep(0.05)
-            x.destroy_window(probe)
-
-    def server_state(self):
-        """Empty while the X server runs; else how it ended (for failure messages)."""
-        if self.xvfb and self.xvfb.poll() is not None:
-            return f" (Xvfb exited with {self.xvfb.returncode}: {self._file('xvfb.log')})"
-        return ""
-
-    def _file(self, name):
-        try:
-            with open(os.path.join(self.dir, name), errors="replace") as f:
-                return f.read()[-4000:]
-        except OSError:
-            return ""
-
-    def close_desktop(self):
-        """Ends the window manager (with its process group) and the X server (and so any
-        client left on it)."""
-        if self.wm:
-            stop_group(self.wm)
-        if self.xvfb and self.xvfb.poll() is None:
-            self.xvfb.terminate()
-            try:
-                self.xvfb.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.xvfb.kill()
-                self.xvfb.wait(timeout=10)
-        self.wm = self.xvfb = None
-
-    def close(self):
-        if self.proc and self.proc.poll() is None:
-            self.proc.kill()
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                pass
-        self.close_desktop()
-        if self.failed:
-            err = self._file("program.stderr")
-            if err:
-                log("---- program stderr (tail) ----\n" + err)
-            log(f"(work files kept in {self.dir})")
-        else:
-            shutil.rmtree(self.dir, ignore_errors=True)
-
-    # -- commands --
-
-    def x(self, argv, check=True, timeout=15, binary=False):
+    def run(self, argv, check=True, timeout=15, binary=False):
         """Runs an X client on this display; its stdout."""
         try:
-            r = subprocess.run(argv, env=self._base_env(), capture_output=True,
+            r = subprocess.run(argv, env=self.client_env(), capture_output=True,
                                timeout=timeout, text=not binary)
         except subprocess.TimeoutExpired:
             raise TestFailure(f"{argv[0]} did not answer within {timeout} s: {argv}")
@@ -714,29 +636,87 @@ class Desktop:
             raise TestFailure(f"{argv} failed ({r.returncode}): {r.stderr}")
         return r.stdout
 
-    # -- the program --
+
+class WindowManager:
+    """One of WINDOW_MANAGERS on an X server, in a process group of its own (xfwm4 comes with a
+    D-Bus daemon and a settings daemon: all end together)."""
+
+    def __init__(self, name, server, workdir):
+        self.name = window_manager(name)
+        self.server, self.dir = server, workdir
+        self.process = None
+
+    def start(self):
+        argv, extra = WINDOW_MANAGERS[self.name]
+        env = self.server.client_env()
+        env.update(extra)
+        os.makedirs(env["XDG_CACHE_HOME"], exist_ok=True)
+        # The window manager reads its theme from the system XDG folders: none of the private
+        # ones the program gets.
+        env["XDG_CONFIG_HOME"] = os.path.join(self.dir, "wm-config")
+        self.process = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL,
+                                        stderr=open(os.path.join(self.dir, "wm.log"), "wb"),
+                                        start_new_session=True)
+
+        def has(prop, text, wid="-root"):
+            if self.process.poll() is not None:
+                raise TestFailure(f"{self.name} exited ({self.process.returncode}) on "
+                                  f"{self.server.display}{self.server.state()}: "
+                                  + read_log(self.dir, "wm.log"))
+            return text in self.server.run(["xprop", *wid.split(), prop], check=False)
+
+        def failure(what):
+            return f"{self.name} did not finish its start-up within 30 s: {what}"
+
+        poll_until(lambda: has("_NET_SUPPORTING_WM_CHECK", "window id"), 30,
+                   failure=failure("no _NET_SUPPORTING_WM_CHECK"))
+        if self.name == "openbox":  # sets _NET_CLIENT_LIST at the end of its start-up
+            poll_until(lambda: has("_NET_CLIENT_LIST", "window id"), 30,
+                       failure=failure("no _NET_CLIENT_LIST"))
+        # Managing windows is what counts: a window mapped now gets its WM_STATE from the
+        # window manager once it has taken it in.
+        with XDisplay(self.server.display) as x:
+            probe = x.map_probe_window()
+            poll_until(lambda: has("WM_STATE", "Normal", f"-id {probe}"), 30,
+                       failure=failure("a window mapped was not taken in"))
+            x.destroy_window(probe)
+
+    def stop(self):
+        if self.process:
+            stop_group(self.process)
+        self.process = None
+
+
+class Program:
+    """The program under test in a sandbox of its own: a frozen wall clock, private XDG folders
+    and home, the sanitizers' options; its stderr kept in the work folder."""
+
+    def __init__(self, binary, server, workdir):
+        self.binary = os.path.abspath(binary)
+        self.server, self.dir = server, workdir
+        self.proc = None
+        self.stderr_path = os.path.join(workdir, "program.stderr")
+
+    def _frozen_clock(self, env):
+        env.update(LD_PRELOAD=faketime_library(), FAKETIME=FAKE_DATE,
+                   FAKETIME_DONT_FAKE_MONOTONIC="1")
+        return env
 
     def fake_seed(self):
         """time() as the program sees it under the frozen clock, computed by the same
         library with the same settings."""
-        env = self._base_env()
-        env.update(LD_PRELOAD=faketime_library(), FAKETIME=FAKE_DATE,
-                   FAKETIME_DONT_FAKE_MONOTONIC="1")
-        out = subprocess.run(["date", "+%s"], env=env, capture_output=True, text=True,
-                             timeout=10, check=True).stdout
+        out = subprocess.run(["date", "+%s"], env=self._frozen_clock(self.server.client_env()),
+                             capture_output=True, text=True, timeout=10, check=True).stdout
         return int(out) & 0xFFFFFFFF
 
-    def start_program(self, extra_env=None):
-        env = self._base_env()
-        env.update(LD_PRELOAD=faketime_library(), FAKETIME=FAKE_DATE,
-                   FAKETIME_DONT_FAKE_MONOTONIC="1",
-                   # The sanitizer build: report, don't stop at leaks (GTK keeps its caches).
-                   ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:verify_asan_link_order=0",
+    def start(self, extra_env=None):
+        env = self._frozen_clock(self.server.client_env())
+        # The sanitizer build: report, don't stop at leaks (GTK keeps its caches).
+        env.update(ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:verify_asan_link_order=0",
                    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1")
-        home = os.path.join(self.dir, "home")
         for d in ("data", "config", "sysdata", "sysconfig", "cache", "home"):
             os.makedirs(os.path.join(self.dir, d), exist_ok=True)
-        env.update(HOME=home,
+        env.update(HOME=os.path.join(self.dir, "home"),
                    XDG_DATA_HOME=os.path.join(self.dir, "data"),
                    XDG_CONFIG_HOME=os.path.join(self.dir, "config"),
                    XDG_DATA_DIRS=os.path.join(self.dir, "sysdata"),
@@ -754,8 +734,32 @@ class Desktop:
                                      stderr=open(self.stderr_path, "wb"))
         return self.proc
 
-    def install_fake_browser(self):
-        """Makes a script the desktop's https handler for the program; returns its log path."""
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.kill()
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                pass
+
+    def stderr(self):
+        return read_log(self.dir, "program.stderr")
+
+    def sanitizer_report(self):
+        """The program's stderr if it holds a sanitizer's report, else None."""
+        text = self.stderr()
+        return text if any(marker in text for marker in SANITIZER_MARKERS) else None
+
+
+class FakeBrowser:
+    """A script registered in the program's sandbox as the desktop's https handler, which logs
+    how it was called."""
+
+    def __init__(self, workdir):
+        self.dir = workdir
+
+    def install(self):
+        """Makes the script the handler; returns its log's path."""
         browser_log = os.path.join(self.dir, "browser.log")
         script = os.path.join(self.dir, "fakebrowser")
         with open(script, "w") as f:
@@ -775,8 +779,9 @@ class Desktop:
             f.write("[Default Applications]\nx-scheme-handler/https=fakebrowser.desktop\n")
         return browser_log
 
-    def browser_calls(self, browser_log):
-        """[(time, argument count, first argument)] the fake browser recorded."""
+    @staticmethod
+    def calls(browser_log):
+        """[(time, argument count, first argument)] the script recorded."""
         try:
             with open(browser_log) as f:
                 lines = f.read().splitlines()
@@ -788,95 +793,89 @@ class Desktop:
             calls.append((float(t), int(n), arg))
         return calls
 
-    def sanitizer_report(self):
-        text = self._file("program.stderr")
-        for marker in SANITIZER_MARKERS:
-            if marker in text:
-                return text
-        return None
 
-    def program_stderr(self):
-        return self._file("program.stderr")
+class Windows:
+    """The program's windows as the X server and the window manager hold them (xdotool,
+    xwininfo, xprop)."""
 
-    # -- windows --
+    def __init__(self, server, program):
+        self.server, self.program = server, program
 
     def find_windows(self, name_re, pid=None):
-        pid = self.proc.pid if pid is None else pid
-        out = self.x(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
-                      "--name", name_re], check=False)
+        pid = self.program.proc.pid if pid is None else pid
+        out = self.server.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
+                               "--name", name_re], check=False)
         return [int(w) for w in out.split()]
 
     def wait_window(self, name_re, timeout=20):
-        deadline = time.monotonic() + timeout
-        while True:
-            if self.proc.poll() is not None:
-                raise TestFailure(f"the program exited ({self.proc.returncode}) "
+        def found():
+            proc = self.program.proc
+            if proc.poll() is not None:
+                raise TestFailure(f"the program exited ({proc.returncode}) "
                                   f"while waiting for {name_re}")
             wins = self.find_windows(name_re)
-            if wins:
-                return wins[0]
-            if time.monotonic() > deadline:
-                raise TestFailure(f"no visible window {name_re} within {timeout} s"
-                                  + self.server_state())
-            time.sleep(0.05)
+            return wins[0] if wins else None
+
+        return poll_until(found, timeout, failure=lambda: f"no visible window {name_re} within "
+                          f"{timeout} s" + self.server.state())
 
     def wait_no_window(self, name_re, timeout):
         """Time (time.monotonic) at which no visible window matches, or None on timeout."""
-        deadline = time.monotonic() + timeout
-        while True:
+        def gone():
             now = time.monotonic()
-            if not self.find_windows(name_re):
-                return now
-            if now > deadline:
-                return None
-            time.sleep(0.03)
+            return None if self.find_windows(name_re) else now
+
+        return poll_until(gone, timeout, every=0.03)
 
     def window_name(self, wid):
-        return self.x(["xdotool", "getwindowname", str(wid)]).rstrip("\n")
+        return self.server.run(["xdotool", "getwindowname", str(wid)]).rstrip("\n")
 
     def geometry(self, wid):
         """Client area on screen: {'x','y','width','height','map'}."""
-        out = self.x(["xwininfo", "-id", str(wid)])
+        out = self.server.run(["xwininfo", "-id", str(wid)])
+
         def field(label):
             m = re.search(r"^\s*" + re.escape(label) + r":\s*(.+)$", out, re.M)
             if not m:
                 raise TestFailure(f"xwininfo: no {label!r}")
             return m.group(1).strip()
+
         return {"x": int(field("Absolute upper-left X")), "y": int(field("Absolute upper-left Y")),
                 "width": int(field("Width")), "height": int(field("Height")),
                 "map": field("Map State")}
 
     def xprop(self, wid, prop):
-        return self.x(["xprop", "-id", str(wid), prop], check=False).strip()
+        return self.server.run(["xprop", "-id", str(wid), prop], check=False).strip()
+
+    def root_prop(self, prop):
+        return self.server.run(["xprop", "-root", prop], check=False).strip()
 
     def user_time(self, wid):
         """The X server time of the last key or button press the program handled in window
         `wid` (_NET_WM_USER_TIME, which GDK keeps on a window of its own where the window
         manager supports _NET_WM_USER_TIME_WINDOW, as metacity and xfwm4 do), or None."""
-        for prop in ("_NET_WM_USER_TIME_WINDOW", None):
-            if prop:
-                m = re.search(r"window id # (0x[0-9a-fA-F]+)", self.xprop(wid, prop))
-                if not m:
-                    continue
-                holder = int(m.group(1), 16)
-            else:
-                holder = wid
-            m = re.search(r"=\s*(\d+)", self.xprop(holder, "_NET_WM_USER_TIME"))
+        holder = re.search(r"window id # (0x[0-9a-fA-F]+)",
+                           self.xprop(wid, "_NET_WM_USER_TIME_WINDOW"))
+        for w in ([int(holder.group(1), 16)] if holder else []) + [wid]:
+            m = re.search(r"=\s*(\d+)", self.xprop(w, "_NET_WM_USER_TIME"))
             if m:
                 return int(m.group(1))
         return None
 
-    def root_prop(self, prop):
-        return self.x(["xprop", "-root", prop], check=False).strip()
+    def focus(self):
+        """The top-level window that has the keyboard focus (0: none of them)."""
+        out = self.server.run(["xdotool", "getwindowfocus"], check=False).strip()
+        return int(out) if out.isdigit() else 0
 
     def outer_rect(self, wid):
         """(left, top, width, height) on screen of the window that holds `wid` on the root
         window: its frame under a window manager that gave it one, else the window itself."""
-        with XDisplay(self.display) as x:
+        with XDisplay(self.server.display) as x:
             return x.outer_rect(wid)
 
     def frame_rect(self, wid):
-        """The window with its frame, on screen: (left, top, width, height)."""
+        """The window with the frame the window manager announces, on screen: (left, top,
+        width, height)."""
         g = self.geometry(wid)
         m = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)",
                       self.xprop(wid, "_NET_FRAME_EXTENTS"))
@@ -889,10 +888,22 @@ class Desktop:
         out = self.root_prop("_NET_CLIENT_LIST_STACKING")
         return [int(w, 16) for w in re.findall(r"0x[0-9a-fA-F]+", out)]
 
-    # -- input --
+    def resize(self, wid, width, height):
+        self.server.run(["xdotool", "windowsize", str(wid), str(width), str(height)])
+
+
+class Input:
+    """The mouse and the keyboard, as a person uses them (xdotool; XTEST where timing
+    matters)."""
+
+    def __init__(self, server):
+        self.server = server
+
+    def xdotool(self, *argv, timeout=15):
+        self.server.run(["xdotool", *map(str, argv)], timeout=timeout)
 
     def click(self, wid, x, y):
-        self.x(["xdotool", "mousemove", "--window", str(wid), str(x), str(y), "click", "1"])
+        self.xdotool("mousemove", "--window", wid, x, y, "click", 1)
 
     def click_control(self, wid, rect):
         left, top, width, height = rect
@@ -900,62 +911,169 @@ class Desktop:
 
     def park_mouse(self):
         """Out of every window, so no button is drawn highlighted."""
-        self.x(["xdotool", "mousemove", "0", "0"])
+        self.xdotool("mousemove", 0, 0)
 
     def set_field(self, wid, rect, text):
         self.click_control(wid, rect)
-        self.x(["xdotool", "key", "--clearmodifiers", "ctrl+a"])
-        self.x(["xdotool", "key", "BackSpace"])
+        self.xdotool("key", "--clearmodifiers", "ctrl+a")
+        self.xdotool("key", "BackSpace")
         if text:
-            self.x(["xdotool", "type", "--delay", "20", "--", text], timeout=30)
+            self.xdotool("type", "--delay", 20, "--", text, timeout=30)
 
     def timed_click(self, wid, rect):
         """Clicks the centre of `rect`; returns the wall-clock and monotonic times just before
         and just after the click (the button press and release happen in between, a
         millisecond or so apart)."""
         left, top, width, height = rect
-        self.x(["xdotool", "mousemove", "--window", str(wid), str(left + width // 2),
-                str(top + height // 2)])
-        with XDisplay(self.display) as x:
+        self.xdotool("mousemove", "--window", wid, left + width // 2, top + height // 2)
+        with XDisplay(self.server.display) as x:
             before = (time.time(), time.monotonic())
             x.click()
             after = (time.time(), time.monotonic())
         return {"wall": (before[0], after[0]), "mono": (before[1], after[1])}
 
     def key(self, wid, keysym):
-        self.x(["xdotool", "windowfocus", "--sync", str(wid)], timeout=10)
-        self.x(["xdotool", "key", keysym])
+        """Gives window `wid` the keyboard, then presses `keysym`."""
+        self.xdotool("windowfocus", "--sync", wid, timeout=10)
+        self.xdotool("key", keysym)
 
     def keyboard(self, *keysyms, text=None):
         """Presses keys, then types `text`, into whatever has the keyboard focus now, as a
         person does without touching the mouse."""
-        argv = ["xdotool"]
-        if keysyms:
-            argv += ["key", "--clearmodifiers", *keysyms]
+        argv = ["key", "--clearmodifiers", *keysyms] if keysyms else []
         if text:
-            argv += ["type", "--delay", "20", "--", text]
-        self.x(argv, timeout=30)
+            argv += ["type", "--delay", 20, "--", text]
+        self.xdotool(*argv, timeout=30)
 
-    def focus(self):
-        """The top-level window that has the keyboard focus (0: none of them)."""
-        out = self.x(["xdotool", "getwindowfocus"], check=False).strip()
-        return int(out) if out.isdigit() else 0
 
-    def resize(self, wid, width, height):
-        self.x(["xdotool", "windowsize", str(wid), str(width), str(height)])
+class Screen:
+    """What the screen shows."""
 
-    # -- screen --
+    def __init__(self, server):
+        self.server = server
 
     def screenshot(self):
-        raw = self.x([tool("import"), "-window", "root", "-depth", "8", "ppm:-"], binary=True,
-                     timeout=30)
+        """The whole screen (ImageMagick's import)."""
+        raw = self.server.run([tool("import"), "-window", "root", "-depth", "8", "ppm:-"],
+                              binary=True, timeout=30)
         return parse_ppm(raw)
 
     def grab(self, rect):
         """The screen within `rect` (left, top, width, height) at once, as an Image of that
         size (pixel (0, 0) is the rectangle's top-left)."""
-        with XDisplay(self.display) as x:
+        with XDisplay(self.server.display) as x:
             return x.grab(*rect)
+
+
+def read_log(folder, name):
+    """The last 4000 characters of a file in `folder`, or "" if there is none."""
+    try:
+        with open(os.path.join(folder, name), errors="replace") as f:
+            return f.read()[-4000:]
+    except OSError:
+        return ""
+
+
+class Desktop:
+    """A private X server with a window manager (openbox, metacity or xfwm4: see
+    window_manager) on which the program runs in its sandbox with a frozen wall clock. A context
+    manager; its parts are `server`, `wm`, `program`, `browser`, `windows`, `input` and
+    `screen`, and it answers their calls itself too (see FACADE)."""
+
+    SCREEN_W, SCREEN_H = XServer.SCREEN_W, XServer.SCREEN_H
+
+    def __init__(self, binary, name, wm=None):
+        wm = window_manager(wm)
+        require("Xvfb", WINDOW_MANAGERS[wm][0][0], "xdotool", "xwininfo", "xprop")
+        self.name = name
+        self.dir = tempfile.mkdtemp(prefix=f"orvanto-{name}-")
+        self.failed = False
+        self.server = XServer(self.dir)
+        self.wm = WindowManager(wm, self.server, self.dir)
+        self.program = Program(binary, self.server, self.dir)
+        self.browser = FakeBrowser(self.dir)
+        self.windows = Windows(self.server, self.program)
+        self.input = Input(self.server)
+        self.screen = Screen(self.server)
+
+    def __enter__(self):
+        # Rarely (about once in 150 starts on a busy machine) openbox ends during its own
+        # start-up without a word: then the X server and the window manager get a second chance.
+        for attempt in (1, 2):
+            try:
+                self.server.start()
+                self.wm.start()
+                return self
+            except TestFailure as e:
+                if attempt == 2 or not str(e).startswith(f"{self.wm.name} exited"):
+                    self.failed = True
+                    self.close()
+                    raise
+                log(f"desktop start-up failed, starting it again: {e}")
+                self.close_desktop()
+            except BaseException:
+                self.failed = True
+                self.close()
+                raise
+        return self
+
+    def __exit__(self, exc_type, exc, tb):
+        if exc_type is not None:
+            self.failed = True
+        self.close()
+        return False
+
+    def close_desktop(self):
+        """Ends the window manager and the X server (and so any client left on it)."""
+        self.wm.stop()
+        self.server.stop()
+
+    def close(self):
+        self.program.stop()
+        self.close_desktop()
+        if self.failed:
+            err = self.program.stderr()
+            if err:
+                log("---- program stderr (tail) ----\n" + err)
+            log(f"(work files kept in {self.dir})")
+        else:
+            shutil.rmtree(self.dir, ignore_errors=True)
+
+    @property
+    def binary(self):
+        return self.program.binary
+
+    @binary.setter
+    def binary(self, path):  # a wrapper that runs the program (valgrind)
+        self.program.binary = path
+
+
+# The Desktop's own name for each call of a part: {part: {Desktop's name: the part's name}}.
+FACADE = {
+    "server": {"display": "display", "xvfb": "process", "x": "run",
+               "server_state": "state", "_base_env": "client_env"},
+    "wm": {"wm_name": "name"},
+    "program": {"proc": "proc", "stderr_path": "stderr_path", "fake_seed": "fake_seed",
+                "start_program": "start", "program_stderr": "stderr",
+                "sanitizer_report": "sanitizer_report"},
+    "browser": {"install_fake_browser": "install", "browser_calls": "calls"},
+    "windows": {name: name for name in (
+        "find_windows", "wait_window", "wait_no_window", "window_name", "geometry", "xprop",
+        "root_prop", "user_time", "focus", "outer_rect", "frame_rect", "stacking", "resize")},
+    "input": {name: name for name in (
+        "click", "click_control", "park_mouse", "set_field", "timed_click", "key", "keyboard")},
+    "screen": {"screenshot": "screenshot", "grab": "grab"},
+}
+
+
+def _forward(part, name):
+    return property(lambda desktop: getattr(getattr(desktop, part), name),
+                    doc=f"{part}.{name}")
+
+
+for _part, _names in FACADE.items():
+    for _ours, _theirs in _names.items():
+        setattr(Desktop, _ours, _forward(_part, _theirs))
 
 
 class WindowWatcher(threading.Thread):
@@ -1118,20 +1236,23 @@ class SplashPicture:
 def wait_splash_drawn(d, wid, picture, timeout=3, geometry=None):
     """Reads the title window's area (`geometry` if known) from the screen until it shows the
     picture and the label; returns what it read, or raises with what differs."""
-    deadline = time.monotonic() + timeout
     g = geometry or d.geometry(wid)
     area = (g["x"], g["y"], g["width"], g["height"])
-    while True:
+    last = {}
+
+    def drawn():
         shot = d.grab(area)  # quick: the title window is up for only three seconds
-        bad = picture.mismatches(shot, (0, 0), area[2:])
-        label = picture.label_pixels(shot, (0, 0))
-        if not bad and label >= 20:
-            return shot
-        if time.monotonic() > deadline:
-            detail = f"first at {bad[0][:2]}: got {bad[0][2]}, want {bad[0][3]}" if bad else ""
-            raise TestFailure(f"title window: {len(bad)} sample points differ from the picture "
-                              f"{detail}; {label} label pixels drawn")
-        time.sleep(0.05)
+        last["bad"] = bad = picture.mismatches(shot, (0, 0), area[2:])
+        last["label"] = label = picture.label_pixels(shot, (0, 0))
+        return shot if not bad and label >= 20 else None
+
+    def failure():
+        bad = last["bad"]
+        detail = f"first at {bad[0][:2]}: got {bad[0][2]}, want {bad[0][3]}" if bad else ""
+        return (f"title window: {len(bad)} sample points differ from the picture {detail}; "
+                f"{last['label']} label pixels drawn")
+
+    return poll_until(drawn, timeout, failure=failure)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -1238,18 +1359,20 @@ class MainWindow:
 
     def wait_picture(self, board, what, timeout=15):
         """Polls screenshots until the picture area shows `board`; returns the screenshot."""
-        deadline = time.monotonic() + timeout
         area = self.picture_area()
-        while True:
-            shot = self.d.screenshot()
-            if self.shows(shot, board, area=area) is None:
-                return shot
+        last = []
+
+        def shown():
+            last[:] = [self.d.screenshot()]
+            if self.shows(last[0], board, area=area) is None:
+                return last[0]
             if self.d.proc.poll() is not None:
                 raise TestFailure(f"{what}: the program exited ({self.d.proc.returncode})")
-            if time.monotonic() > deadline:
-                raise TestFailure(f"{what}: after {timeout} s the picture still differs: "
-                                  + self.shows(shot, board, detail=True, area=area))
-            time.sleep(0.1)
+            return None
+
+        return poll_until(shown, timeout, every=0.1, failure=lambda: (
+            f"{what}: after {timeout} s the picture still differs: "
+            + self.shows(last[0], board, detail=True, area=area)))
 
     def picture_bytes(self, shot=None, exclude=None):
         """The picture area's pixels; those inside `exclude` (a screen rectangle left, top,
@@ -1272,25 +1395,18 @@ class MainWindow:
     def stays(self, reference, seconds, what, exclude=None):
         """Fails if the picture area differs from `reference` (picture_bytes with the same
         `exclude`) at any screenshot taken during the next `seconds`."""
-        deadline = time.monotonic() + seconds
-        while True:
-            if self.picture_bytes(exclude=exclude) != reference:
-                raise TestFailure(f"{what}: the picture changed")
-            if time.monotonic() > deadline:
-                return
-            time.sleep(0.1)
+        if poll_until(lambda: self.picture_bytes(exclude=exclude) != reference, seconds, 0.1):
+            raise TestFailure(f"{what}: the picture changed")
 
     def wait_change(self, reference, timeout, what, exclude=None):
         """Polls until the picture area differs from `reference` (picture_bytes with the same
         `exclude`); returns the new bytes."""
-        deadline = time.monotonic() + timeout
-        while True:
+        def changed():
             now = self.picture_bytes(exclude=exclude)
-            if now != reference:
-                return now
-            if time.monotonic() > deadline:
-                raise TestFailure(f"{what}: the picture did not change within {timeout} s")
-            time.sleep(0.05)
+            return now if now != reference else None
+
+        return poll_until(changed, timeout,
+                          failure=f"{what}: the picture did not change within {timeout} s")
 
     def settled_generation(self, boards, what, timeout=15):
         """Waits until the picture shows one of `boards` ({generation: board}, all of one size)
@@ -1302,21 +1418,22 @@ class MainWindow:
         columns, rows = len(some[0]), len(some)
         area = self.picture_area()
         cs = cell_size(columns, rows, area[2], area[3])
-        deadline = time.monotonic() + timeout
-        last = None
-        while True:
+        last = [None]
+
+        def settled():
             shot = self.d.screenshot()
             seen = read_board(shot, area[:2], columns, rows, cs)
             found = index.get("\n".join(seen)) if seen else None
             if found is not None and self.shows(shot, boards[found], area=area) is not None:
                 found = None
-            if found is not None and found == last:
+            if found is not None and found == last[0]:
                 return found
-            last = found
-            if time.monotonic() > deadline:
-                raise TestFailure(f"{what}: the picture is none of generations "
-                                  f"{min(boards)}..{max(boards)}, or it kept changing")
-            time.sleep(0.15)
+            last[0] = found
+            return None
+
+        return poll_until(settled, timeout, every=0.15, failure=(
+            f"{what}: the picture is none of generations {min(boards)}..{max(boards)}, or it "
+            "kept changing"))
 
 
 def start_main(d, tool_path, extra_env=None, wait_title_gone=True):
@@ -1329,9 +1446,7 @@ def start_main(d, tool_path, extra_env=None, wait_title_gone=True):
     w.wait_shown()
     if wait_title_gone:
         # It appears just after the main window: first see it, then see it go.
-        deadline = time.monotonic() + 5
-        while not d.find_windows(SPLASH_NAME_RE) and time.monotonic() < deadline:
-            time.sleep(0.03)
+        poll_until(lambda: bool(d.find_windows(SPLASH_NAME_RE)), 5, every=0.03)
         if d.wait_no_window(SPLASH_NAME_RE, 15) is None:
             raise TestFailure("the title window is still up 15 s after start")
         d.park_mouse()
