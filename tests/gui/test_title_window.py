@@ -12,8 +12,8 @@ import time
 from guitest import (BTN_AVVIO, BTN_CASUALE, BTN_INFORMAZIONI, MAIN_TITLE, SPLASH_LAYOUT,
                      SPLASH_NAME_RE, SPLASH_TITLE, TXT_HEIGHT, TXT_TIMER, TXT_WIDTH, Desktop,
                      Engine, MainWindow, Scenario, SplashPicture, TestFailure, WindowWatcher, args,
-                     check_exit_and_sanitizers, info_page_url, repo_root, send_wm_delete,
-                     wait_splash_drawn)
+                     check_exit_and_sanitizers, info_page_url, poll_until, repo_root,
+                     send_wm_delete, wait_splash_drawn)
 
 SPLASH = SPLASH_TITLE
 SPLASH_SIZE = SPLASH_LAYOUT.client_size()
@@ -226,27 +226,23 @@ class Typist(threading.Thread):
 def wait_title_on_screen(d, picture, area, limit):
     """The moment (time.monotonic) the title window's area first showed the title picture, read
     a hundred times a second or more, or None if it did not by `limit`."""
-    while True:
+    def seen():
         now = time.monotonic()
-        if not picture.mismatches(d.grab(area), (0, 0), area[2:], step=29):
-            return now
-        if now >= limit:
-            return None
-        time.sleep(0.002)
+        return None if picture.mismatches(d.grab(area), (0, 0), area[2:], step=29) else now
+
+    return poll_until(seen, limit - time.monotonic(), every=0.002)
 
 
 def wait_browser_calls(d, browser_log, count, timeout=8):
-    deadline = time.monotonic() + timeout
-    while True:
+    def called():
         calls = d.browser_calls(browser_log)
-        if len(calls) >= count:
-            if len(calls) > count:
-                raise TestFailure(f"the browser was called {len(calls)} times, expected {count}")
-            return calls
-        if time.monotonic() > deadline:
-            raise TestFailure(f"the browser was called {len(calls)} times within {timeout} s, "
-                              f"expected {count}")
-        time.sleep(0.05)
+        if len(calls) > count:
+            raise TestFailure(f"the browser was called {len(calls)} times, expected {count}")
+        return calls if len(calls) == count else None
+
+    return poll_until(called, timeout, failure=lambda: (
+        f"the browser was called {len(d.browser_calls(browser_log))} times within {timeout} s, "
+        f"expected {count}"))
 
 
 if __name__ == "__main__":

@@ -11,7 +11,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gui"))
 from guitest import (BTN_CASUALE, BTN_GENERAZIONE, TXT_HEIGHT, TXT_WIDTH, Desktop,  # noqa: E402
-                     Scenario, TestFailure, args, check_exit_and_sanitizers, send_wm_delete,
+                     Scenario, args, check_exit_and_sanitizers, poll_until, send_wm_delete,
                      start_main)
 
 COLUMNS, ROWS = 3, 17  # cells of 35 px in the first window size: a shift shows at once
@@ -49,11 +49,8 @@ def main():
 
 
 def wait_width(w, width, timeout=10):
-    deadline = time.monotonic() + timeout
-    while w.geometry()["width"] != width:
-        if time.monotonic() > deadline:
-            raise TestFailure(f"the window did not become {width} px wide")
-        time.sleep(0.05)
+    poll_until(lambda: w.geometry()["width"] == width, timeout,
+               failure=f"the window did not become {width} px wide")
 
 
 if __name__ == "__main__":
