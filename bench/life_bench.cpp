@@ -9,7 +9,6 @@
 // is cells (or outputs) per second.
 #include <benchmark/benchmark.h>
 
-#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -19,10 +18,11 @@
 #include <vector>
 
 #include "life/board.h"
+#include "life/test_support.h"
 
 namespace {
 
-using Columns = std::vector<std::vector<std::int32_t>>;
+using life::testing::Columns;
 
 constexpr std::uint32_t kSeed = 20240601u;
 
@@ -38,33 +38,9 @@ const Columns& RandomColumns(std::int32_t columns, std::int32_t rows) {
   if (inserted) {
     life::Board board;
     board.FillRandom(columns, rows, kSeed);
-    for (const std::int32_t* column : board.Cells()) it->second.emplace_back(column, column + rows);
+    it->second = life::testing::Snapshot(board);
   }
   return it->second;
-}
-
-// The rule written the obvious way: 8 reads with wrapped indices per cell into a second board, then
-// a copy.
-void LiteralStep(Columns& cells, Columns& next) {
-  const auto w = static_cast<std::ptrdiff_t>(cells.size());
-  const auto h = static_cast<std::ptrdiff_t>(cells.front().size());
-  auto alive = [&cells](std::ptrdiff_t col, std::ptrdiff_t row) {
-    return cells[static_cast<std::size_t>(col)][static_cast<std::size_t>(row)] == 1 ? 1 : 0;
-  };
-  for (std::ptrdiff_t col = 0; col < w; ++col) {
-    for (std::ptrdiff_t row = 0; row < h; ++row) {
-      const std::ptrdiff_t left = (w + col - 1) % w;
-      const std::ptrdiff_t right = (w + col + 1) % w;
-      const std::ptrdiff_t up = (h + row - 1) % h;
-      const std::ptrdiff_t down = (h + row + 1) % h;
-      const int n = alive(left, up) + alive(left, row) + alive(left, down) + alive(col, up) +
-                    alive(col, down) + alive(right, up) + alive(right, row) + alive(right, down);
-      const bool self = alive(col, row) == 1;
-      next[static_cast<std::size_t>(col)][static_cast<std::size_t>(row)] =
-          (self && (n == 2 || n == 3)) || (!self && n == 3) ? 1 : 0;
-    }
-  }
-  cells = next;
 }
 
 void SetCellRate(benchmark::State& state, std::int32_t columns, std::int32_t rows) {
@@ -75,7 +51,8 @@ void BM_Literal(benchmark::State& state, std::int32_t columns, std::int32_t rows
   Columns cells = RandomColumns(columns, rows);
   Columns next = cells;
   for (auto _ : state) {
-    LiteralStep(cells, next);
+    life::testing::LiteralStep(cells, next);
+    cells = next;
     benchmark::DoNotOptimize(cells.front().data());
     benchmark::ClobberMemory();
   }

@@ -15,51 +15,18 @@
 #include <vector>
 
 #include "life/board.h"
+#include "life/test_support.h"
 
 namespace {
 
-using Columns = std::vector<std::vector<std::int32_t>>;
+using life::testing::Columns;
 
 constexpr int kMaxColumns = 40;
 constexpr int kMaxRows = 72;
 constexpr int kMaxGenerations = 8;
 
-// Straight from the rule: 8 separate reads at wrapped coordinates, only 1 is alive.
-Columns Next(const Columns& cells) {
-  const int w = static_cast<int>(cells.size());
-  const int h = static_cast<int>(cells[0].size());
-  Columns next(cells.size(), std::vector<std::int32_t>(cells[0].size(), 0));
-  for (int c = 0; c < w; ++c) {
-    for (int r = 0; r < h; ++r) {
-      const int left = (w + c - 1) % w, right = (w + c + 1) % w;
-      const int up = (h + r - 1) % h, down = (h + r + 1) % h;
-      const int n = (cells[left][up] == 1) + (cells[c][up] == 1) + (cells[right][up] == 1) +
-                    (cells[left][r] == 1) + (cells[right][r] == 1) + (cells[left][down] == 1) +
-                    (cells[c][down] == 1) + (cells[right][down] == 1);
-      const bool alive = cells[c][r] == 1;
-      next[c][r] = ((alive && (n == 2 || n == 3)) || (!alive && n == 3)) ? 1 : 0;
-    }
-  }
-  return next;
-}
-
-Columns Read(const life::Board& board) {
-  Columns out;
-  for (const std::int32_t* column : board.Cells()) {
-    out.emplace_back(column, column + board.BoardHeight());
-  }
-  return out;
-}
-
 void Dump(const char* title, const Columns& cells) {
-  std::fprintf(stderr, "%s:\n", title);
-  for (std::size_t r = 0; r < cells[0].size(); ++r) {
-    for (const auto& column : cells) {
-      const std::int32_t v = column[r];
-      std::fputc(v == 1 ? '#' : (v == 0 ? '.' : '?'), stderr);
-    }
-    std::fputc('\n', stderr);
-  }
+  std::fprintf(stderr, "%s:%s\n", title, life::testing::Render(cells).c_str());
 }
 
 [[noreturn]] void Fail(const char* kernel, int generation, const Columns& before,
@@ -112,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   std::vector<Columns> want{start};  // want[g]: generation g by the rule
-  for (int g = 1; g <= generations; ++g) want.push_back(Next(want.back()));
+  for (int g = 1; g <= generations; ++g) want.push_back(life::testing::LiteralNext(want.back()));
 
   for (const life::StepKernel& kernel : life::availableKernels()) {
     life::Board board;
@@ -129,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (int g = 0; g <= generations; ++g) {
       if (g > 0) board.NextGeneration();
-      const Columns got = Read(board);
+      const Columns got = life::testing::Snapshot(board);
       if (got != want[g]) Fail(kernel.name, g, want[g > 0 ? g - 1 : 0], got, want[g]);
     }
   }

@@ -1,4 +1,5 @@
-// Helpers shared by the life tests: plain copies of a board and the rule written the obvious way.
+// Helpers shared by the life tests, the benchmark and the fuzzer: plain copies of a board, the
+// rule written the obvious way, and boards drawn as text.
 #pragma once
 
 #include <cstddef>
@@ -26,11 +27,11 @@ inline Columns Snapshot(const Board& board) {
 
 // The rule as the game defines it: each of the 8 neighbours read separately at wrapped
 // coordinates (so on a board 1 or 2 wide or high one cell may be counted several times), only
-// the value 1 is alive, all cells updated at once.
-inline Columns LiteralNext(const Columns& cells) {
+// the value 1 is alive, all cells updated at once. Writes into `next`, which has the shape of
+// `cells`, so that the benchmark can time the rule without an allocation per generation.
+inline void LiteralStep(const Columns& cells, Columns& next) {
   const auto w = static_cast<std::ptrdiff_t>(cells.size());
   const auto h = static_cast<std::ptrdiff_t>(cells.front().size());
-  Columns next(cells.size(), std::vector<std::int32_t>(cells.front().size()));
   auto at = [&cells](std::ptrdiff_t col, std::ptrdiff_t row) {
     return cells[static_cast<std::size_t>(col)][static_cast<std::size_t>(row)];
   };
@@ -54,6 +55,11 @@ inline Columns LiteralNext(const Columns& cells) {
           (alive && (n == 2 || n == 3)) || (!alive && n == 3) ? 1 : 0;
     }
   }
+}
+
+inline Columns LiteralNext(const Columns& cells) {
+  Columns next(cells.size(), std::vector<std::int32_t>(cells.front().size()));
+  LiteralStep(cells, next);
   return next;
 }
 
@@ -68,7 +74,8 @@ inline Columns FromRows(std::initializer_list<std::string_view> rows) {
   return out;
 }
 
-// The inverse of FromRows, for readable failure messages.
+// The inverse of FromRows, for readable failure messages: each row on a line of its own after a
+// line break; a cell neither 0 nor 1 shows as '?'.
 inline std::string Render(const Columns& cells) {
   std::string out;
   if (cells.empty()) return out;
