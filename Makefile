@@ -7,7 +7,7 @@ PACKAGES := g++ cmake make pkg-config libgtk2.0-dev libglib2.0-bin libgtest-dev 
   dbus dbus-x11 openbox metacity xfwm4 desktop-file-utils valgrind clang clang-format \
   libclang-rt-14-dev python3 libxext-dev at-spi2-core python3-pyatspi libatk-adaptor \
   libgail-common build-essential dpkg-dev debhelper lintian appstream man-db \
-  libgtk-3-bin
+  libgtk-3-bin libcairo2-dev libpango1.0-dev libpng-dev
 
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G "Unix Makefiles"
@@ -40,14 +40,22 @@ run: release
 	fi
 	./build/orvanto
 
-# Warnings as errors, every test, the GUI path under valgrind, then every test again under
-# ASan + UBSan; a short fuzzing run; the Debian package built, checked by lintian, installed,
-# started from its menu entry and purged.
+# Warnings as errors, every test, the GUI path under valgrind; the program and its tests built by
+# clang as well, warnings as errors, with every test but the long GUI scenarios run (the g++ and
+# sanitizer builds run those); the art generator built so it cannot rot; then every test again
+# under ASan + UBSan; a short fuzzing run; the Debian package built, checked by lintian,
+# installed, started from its menu entry and purged.
 test: deps format-check
 	cmake -S . -B build-test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTO_WERROR=ON
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
 	python3 tests/stress/valgrind_gui.py build-test/orvanto build-test/tests/expected_board
+	CC=clang CXX=clang++ cmake -S . -B build-clang $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DORVANTO_WERROR=ON
+	cmake --build build-clang -j $(JOBS)
+	cd build-clang && ctest --output-on-failure -j $(JOBS) --label-exclude gui
+	cmake -S tools/artgen -B build-artgen $(CMAKE_GEN) -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+	cmake --build build-artgen -j $(JOBS)
 	cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTO_WERROR=ON \
 	  -DORVANTO_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
@@ -153,4 +161,4 @@ deb: deps
 	lintian --fail-on error,warning --display-info build-deb/orvanto_*.changes
 
 clean:
-	rm -rf build build-test build-asan build-bench build-fuzz build-deb
+	rm -rf build build-test build-clang build-artgen build-asan build-bench build-fuzz build-deb

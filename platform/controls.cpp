@@ -194,7 +194,7 @@ bool TImage::FillDirectly(const std::vector<std::pair<TRect, TColor>>& solid) {
   std::vector<std::pair<TColor, std::vector<XRectangle>>> byColor;
   for (const auto& [r, color] : solid) {
     auto group = std::find_if(byColor.begin(), byColor.end(),
-                              [color](const auto& g) { return g.first == color; });
+                              [c = color](const auto& g) { return g.first == c; });
     if (group == byColor.end()) group = byColor.insert(byColor.end(), {color, {}});
     group->second.push_back({static_cast<short>(r.Left), static_cast<short>(r.Top),
                              static_cast<unsigned short>(r.Width()),
