@@ -114,7 +114,8 @@ FUZZ_SECONDS ?= 180
 FUZZ_TARGETS := parse_int_field board
 
 fuzz: deps
-	CC=clang CXX=clang++ cmake -S fuzz -B build-fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DORVANTO_FUZZ=ON -DORVANTO_WERROR=ON
 	cmake --build build-fuzz -j $(JOBS)
 	@scratch=$$(mktemp -d) && trap 'rm -rf "$$scratch"' EXIT && mkdir -p build-fuzz/artifacts && \
 	failed= && \

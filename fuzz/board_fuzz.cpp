@@ -29,7 +29,7 @@ void Dump(const char* title, const Columns& cells) {
   std::fprintf(stderr, "%s:%s\n", title, life::testing::Render(cells).c_str());
 }
 
-[[noreturn]] void Fail(const char* kernel, int generation, const Columns& before,
+[[noreturn]] void Fail(const char* kernel, std::size_t generation, const Columns& before,
                        const Columns& got, const Columns& want) {
   std::size_t col = 0, row = 0;
   while (got[col][row] == want[col][row]) {
@@ -39,7 +39,7 @@ void Dump(const char* title, const Columns& cells) {
     }
   }
   std::fprintf(stderr,
-               "kernel %s, %zu x %zu board, generation %d (0: the starting board) differs from "
+               "kernel %s, %zu x %zu board, generation %zu (0: the starting board) differs from "
                "the rule, first at column %zu row %zu\n",
                kernel, before.size(), before[0].size(), generation, col, row);
   Dump("before", before);
@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   size -= 4;
 
   // The starting cells, worked out here without the Board.
-  Columns start(static_cast<std::size_t>(columns), std::vector<std::int32_t>(rows, 0));
+  Columns start(static_cast<std::size_t>(columns),
+                std::vector<std::int32_t>(static_cast<std::size_t>(rows), 0));
   std::uint32_t seed = 0;
   if (load) {
     std::size_t bit = 0;
@@ -94,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    board.BoardHeight(), columns, rows);
       std::abort();
     }
-    for (int g = 0; g <= generations; ++g) {
+    for (std::size_t g = 0; g < want.size(); ++g) {
       if (g > 0) board.NextGeneration();
       const Columns got = life::testing::Snapshot(board);
       if (got != want[g]) Fail(kernel.name, g, want[g > 0 ? g - 1 : 0], got, want[g]);

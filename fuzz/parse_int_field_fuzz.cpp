@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "ui/read_int_field.h"
+#include "fields/int_field.h"
 
 namespace {
 

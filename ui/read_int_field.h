@@ -1,19 +1,13 @@
-// Reading whole numbers typed by the user.
+// Reading whole numbers typed by the user into a window's edit field.
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string_view>
+
+#include "fields/int_field.h"
 
 namespace platform {
 class TEdit;
 }
 
-// The value of `text` as a signed 32-bit integer, if it is one: optional leading blanks and
-// tabs, an optional sign, an optional base prefix ("$", "x", "X", "0x", "0X" for hexadecimal,
-// "%" for binary, "&" for octal), then one or more digits of that base and nothing else.
-// Values outside the 32-bit range are not numbers.
-std::optional<std::int32_t> ParseIntField(std::string_view text);
-
-// The field's value, or `fallback` when its text is not a number.
+// The field's value (by ParseIntField), or `fallback` when its text is not a number.
 std::int32_t ReadIntField(const platform::TEdit& field, std::int32_t fallback);

@@ -1,4 +1,4 @@
-#include "ui/read_int_field.h"
+#include "fields/int_field.h"
 
 #include <gtest/gtest.h>
 
