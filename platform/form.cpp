@@ -66,32 +66,35 @@ bool Contains(const TRect& outer, const ComponentLayout& c) {
 
 }  // namespace
 
-TForm::TForm(TApplication& app, const std::string& layoutResource, const TFormBindings& bindings)
-    : TForm(app, ParseLayout(layoutResource, LoadResource(layoutResource)), bindings) {}
+TForm::TForm(TApplication& app, const std::string& layoutResource)
+    : TForm(app, ParseLayout(layoutResource, LoadResource(layoutResource))) {}
 
-TForm::TForm(TApplication& app, const FormLayout& layout, const TFormBindings& bindings)
-    : TComponent(*this, layout.form.name), app_(app) {
-  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+TForm::TForm(TApplication& app, FormLayout layout)
+    : TComponent(*this, layout.form.name), app_(app), layout_(std::move(layout)) {
+  window_.reset(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   // The window's own widgets go when it does; the window goes when the form does.
-  g_object_ref_sink(window_);
-  gtk_widget_set_name(window_, layout.form.name.c_str());
-  ApplyWindowProperties(layout.form);
-  Build(layout);
-  Bind(layout, bindings);
-  showHandler_ = Connect(window_, "show", Shown, this);
-  deleteHandler_ = Connect(window_, "delete-event", DeleteEvent, this);
+  g_object_ref_sink(window_.get());
+  gtk_widget_set_name(window_.get(), layout_.form.name.c_str());
+  ApplyWindowProperties();
+  Build();
+  showHandler_ = Connect(window_.get(), "show", Shown, this);
+  deleteHandler_ = Connect(window_.get(), "delete-event", DeleteEvent, this);
 }
 
 TForm::~TForm() {
-  g_signal_handler_disconnect(window_, showHandler_);
-  g_signal_handler_disconnect(window_, deleteHandler_);
-  components_.clear();  // timers stop, pictures let go of their widgets
-  gtk_widget_destroy(window_);
-  g_object_unref(window_);
+  g_signal_handler_disconnect(window_.get(), showHandler_);
+  g_signal_handler_disconnect(window_.get(), deleteHandler_);
+  // The members do the rest: timers stop, pictures let go of their widgets, the window goes.
 }
 
-void TForm::ApplyWindowProperties(const ComponentLayout& form) {
-  GtkWindow* window = GTK_WINDOW(window_);
+void TForm::WindowDestroy::operator()(GtkWidget* window) const noexcept {
+  gtk_widget_destroy(window);
+  g_object_unref(window);
+}
+
+void TForm::ApplyWindowProperties() {
+  const ComponentLayout& form = layout_.form;
+  GtkWindow* window = GTK_WINDOW(window_.get());
   gtk_window_set_title(window, form.caption.c_str());
   gtk_window_set_default_size(window, form.IntProperty("ClientWidth", 200),
                               form.IntProperty("ClientHeight", 200));
@@ -133,11 +136,12 @@ void TForm::ApplyWindowProperties(const ComponentLayout& form) {
   }
 }
 
-void TForm::Build(const FormLayout& layout) {
+void TForm::Build() {
+  const FormLayout& layout = layout_;
   const std::int32_t clientWidth = layout.form.IntProperty("ClientWidth", 200);
   const std::int32_t clientHeight = layout.form.IntProperty("ClientHeight", 200);
   auto client = std::make_unique<Area>(Area{anchor_box_new(FALSE), nullptr, {}});
-  gtk_container_add(GTK_CONTAINER(window_), client->box);
+  gtk_container_add(GTK_CONTAINER(window_.get()), client->box);
   gtk_widget_show(client->box);
   areas_.push_back(std::move(client));
 
@@ -159,18 +163,22 @@ void TForm::Build(const FormLayout& layout) {
 
     std::unique_ptr<TComponent> component;
     TControl* control = nullptr;
+    auto make = [&](auto made) {
+      control = made.get();
+      component = std::move(made);
+    };
     switch (c.kind) {
       case ComponentKind::Label:
-        control = new TLabel(*this, local, areaWidth, areaHeight);
+        make(std::make_unique<TLabel>(*this, local, areaWidth, areaHeight));
         break;
       case ComponentKind::Edit:
-        control = new TEdit(*this, local, areaWidth, areaHeight);
+        make(std::make_unique<TEdit>(*this, local, areaWidth, areaHeight));
         break;
       case ComponentKind::Button:
-        control = new TButton(*this, local, areaWidth, areaHeight);
+        make(std::make_unique<TButton>(*this, local, areaWidth, areaHeight));
         break;
       case ComponentKind::Image:
-        control = new TImage(*this, local, areaWidth, areaHeight);
+        make(std::make_unique<TImage>(*this, local, areaWidth, areaHeight));
         break;
       case ComponentKind::Timer:
         component = std::make_unique<TTimer>(*this, c);
@@ -179,7 +187,6 @@ void TForm::Build(const FormLayout& layout) {
         throw LayoutError(c.name + ": a window inside a window");
     }
     if (control) {
-      component.reset(control);
       gtk_fixed_put(GTK_FIXED(area->box), control->Widget(), local.left, local.top);
       area->controls.push_back(control);
       if (auto* picture = dynamic_cast<TImage*>(control)) {
@@ -213,8 +220,11 @@ void TForm::Build(const FormLayout& layout) {
   }
 }
 
-void TForm::Bind(const FormLayout& layout, const TFormBindings& bindings) {
+void TForm::Bind(const TFormBindings& bindings) {
+  const FormLayout& layout = layout_;
   const std::string where = layout.form.name + ": ";
+  if (bound_) throw LayoutError(where + "bound twice");
+  bound_ = true;
   for (const auto& member : bindings.members_) {
     TComponent* component = FindComponent(member.name);
     if (!component) throw LayoutError(where + "no component " + member.name + " in the layout");
@@ -255,17 +265,17 @@ void TForm::Bind(const FormLayout& layout, const TFormBindings& bindings) {
 
 void TForm::Show() {
   if (Visible()) {
-    gtk_window_present(GTK_WINDOW(window_));
+    gtk_window_present(GTK_WINDOW(window_.get()));
     return;
   }
   // The toolkit centres a window the first time; later showings are centred here.
   if (centre_ && shownBefore_) CentreOnScreen();
   shownBefore_ = true;
-  gtk_widget_show(window_);
+  gtk_widget_show(window_.get());
 }
 
 bool TForm::PaintOnScreen(std::chrono::milliseconds limit) {
-  GdkWindow* window = gtk_widget_get_window(window_);
+  GdkWindow* window = gtk_widget_get_window(window_.get());
   if (!window || !Visible()) return false;
   // The window manager maps a window in its own time, a round trip through its process: wait
   // for it, woken by the X server's events (its answer among them), and looking again at least
@@ -292,9 +302,10 @@ bool TForm::PaintOnScreen(std::chrono::milliseconds limit) {
 
 void TForm::CentreOnScreen() {
   gint width = 0, height = 0;
-  gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
-  GdkScreen* screen = gtk_window_get_screen(GTK_WINDOW(window_));
-  gtk_window_move(GTK_WINDOW(window_), (gdk_screen_get_width(screen) - width) / 2,
+  GtkWindow* window = GTK_WINDOW(window_.get());
+  gtk_window_get_size(window, &width, &height);
+  GdkScreen* screen = gtk_window_get_screen(window);
+  gtk_window_move(window, (gdk_screen_get_width(screen) - width) / 2,
                   (gdk_screen_get_height(screen) - height) / 2);
 }
 
@@ -304,15 +315,15 @@ void TForm::Close() {
 }
 
 void TForm::Hide() {
-  gtk_widget_hide(window_);
+  gtk_widget_hide(window_.get());
 }
 
 bool TForm::Visible() const {
-  return gtk_widget_get_visible(window_);
+  return gtk_widget_get_visible(window_.get());
 }
 
 std::string TForm::Caption() const {
-  return gtk_window_get_title(GTK_WINDOW(window_));
+  return gtk_window_get_title(GTK_WINDOW(window_.get()));
 }
 
 std::int32_t TForm::ClientWidth() const {

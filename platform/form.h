@@ -1,5 +1,6 @@
-// A window built from its layout: the form creates every component its layout names, places it,
-// and binds it to the window class's members and handlers through an explicit table.
+// A window built from its layout, in two phases: the form's constructor creates every component
+// its layout names and places it; the window class's constructor, once its own members exist,
+// then binds them and its handlers through an explicit table.
 #pragma once
 
 #include <chrono>
@@ -19,8 +20,9 @@ class TApplication;
 struct Area;
 
 // What a window class offers its layout: named component members and named handlers. A layout
-// naming a handler that is not here, a member the layout lacks or has of another kind, or a
-// handler the layout never uses, is a LayoutError.
+// naming a handler that is not here or an event its component does not have, a member the layout
+// lacks or has of another kind, a handler offered twice, or one the layout never uses, is a
+// LayoutError.
 class TFormBindings {
  public:
   template <class T>
@@ -73,27 +75,40 @@ class TForm : public TComponent {
   TApplication& Application() const { return app_; }
 
   TComponent* FindComponent(const std::string& name) const;
-  const std::vector<std::unique_ptr<TComponent>>& Components() const { return components_; }
-  GtkWidget* Window() const { return window_; }
+  GtkWidget* Window() const { return window_.get(); }
+  // The layout the window was built from.
+  const FormLayout& Layout() const { return layout_; }
 
   TNotifyEvent OnShow;
 
  protected:
-  // Builds the window from the layout stored at `layoutResource`. Throws LayoutError when the
-  // layout is malformed or does not match `bindings`.
-  TForm(TApplication& app, const std::string& layoutResource, const TFormBindings& bindings);
-  TForm(TApplication& app, const FormLayout& layout, const TFormBindings& bindings);
+  // First phase: builds the window and its components from the layout stored at
+  // `layoutResource`. Throws LayoutError when the layout is malformed; nothing is left behind.
+  TForm(TApplication& app, const std::string& layoutResource);
+  TForm(TApplication& app, FormLayout layout);
+
+  // Second phase, from the window class's constructor: points the members `bindings` offers at
+  // their components and connects the layout's events to its handlers. Throws LayoutError when
+  // the layout and `bindings` do not match. The layout's events stay unconnected until then.
+  void Bind(const TFormBindings& bindings);
 
  private:
-  void Build(const FormLayout& layout);
-  void ApplyWindowProperties(const ComponentLayout& form);
-  void Bind(const FormLayout& layout, const TFormBindings& bindings);
+  struct WindowDestroy {
+    void operator()(GtkWidget* window) const noexcept;
+  };
+
+  void Build();
+  void ApplyWindowProperties();
   void CentreOnScreen();
 
   TApplication& app_;
-  GtkWidget* window_ = nullptr;
-  std::vector<std::unique_ptr<TComponent>> components_;
+  FormLayout layout_;
+  // Destroyed in the reverse order: the components let go of their widgets, then the window
+  // goes with them, then the areas its boxes laid out.
   std::vector<std::unique_ptr<Area>> areas_;
+  std::unique_ptr<GtkWidget, WindowDestroy> window_;
+  std::vector<std::unique_ptr<TComponent>> components_;
+  bool bound_ = false;
   bool centre_ = false;
   bool shownBefore_ = false;
   unsigned long showHandler_ = 0, deleteHandler_ = 0;

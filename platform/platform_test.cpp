@@ -56,17 +56,18 @@ Anchors=Top;Left;Right;Bottom
 class TestForm : public TForm {
  public:
   explicit TestForm(TApplication& app, const char* layout = kLayout)
-      : TForm(app, ParseLayout("test", layout),
-              TFormBindings()
-                  .Member("tmr", tmr)
-                  .Member("btn", btn)
-                  .Member("img", img)
-                  .Handler("tick", [this] { Tick(); })
-                  .Handler("click", [this] { onClick(); })) {}
+      : TForm(app, ParseLayout("test", layout)) {
+    Bind(TFormBindings()
+             .Member("tmr", tmr)
+             .Member("btn", btn)
+             .Member("img", img)
+             .Handler("tick", [this] { Tick(); })
+             .Handler("click", [this] { onClick(); }));
+  }
 
-  TTimer* tmr;
-  TButton* btn;
-  TImage* img;
+  TTimer* tmr = nullptr;
+  TButton* btn = nullptr;
+  TImage* img = nullptr;
   Clock::time_point start = Clock::now();
   std::vector<double> ticks;  // milliseconds after `start`
   std::function<void()> onTick = [] {};
@@ -338,44 +339,96 @@ TEST_F(Platform, PaintOnScreenGivesUpOnAWindowManagerThatNeverMapsTheWindow) {
   EXPECT_LT(waited, std::chrono::seconds(3)) << "it waited beyond its limit";
 }
 
+// A window whose bindings each case writes; it has a timer and a button member to offer.
+class BindingForm : public TForm {
+ public:
+  using Offer = std::function<TFormBindings(BindingForm&)>;
+  BindingForm(TApplication& app, FormLayout layout, const Offer& offer)
+      : TForm(app, std::move(layout)) {
+    Bind(offer(*this));
+  }
+  TTimer* tmr = nullptr;
+  TButton* btn = nullptr;
+};
+
 TEST(Layouts, MismatchedBindingsAreErrors) {
   TApplication app;
-  // A handler the window does not offer.
-  EXPECT_THROW(TestForm(app, R"([f]
-Kind=Form
-[tmr]
-Kind=Timer
-OnTimer=nosuch
-[btn]
-Kind=Button
-OnClick=click
-[img]
-Kind=Image
-)"),
+  const std::string form = "[f]\nKind=Form\n";
+  const std::string timer = "[tmr]\nKind=Timer\nOnTimer=tick\n";
+  const std::string button = "[btn]\nKind=Button\nOnClick=click\n";
+  const BindingForm::Offer both = [](BindingForm& f) {
+    return TFormBindings()
+        .Member("tmr", f.tmr)
+        .Member("btn", f.btn)
+        .Handler("tick", [] {})
+        .Handler("click", [] {});
+  };
+  auto bothAnd = [&](const char* extra) {
+    return [&both, extra](BindingForm& f) { return both(f).Handler(extra, [] {}); };
+  };
+  struct Case {
+    const char* what;
+    std::string layout;
+    std::function<void(FormLayout&)> edit;  // what no layout file can say
+    BindingForm::Offer offer;
+    const char* error;  // a part of the message; null: no error
+  };
+  const Case cases[] = {
+      {"everything matches", form + timer + button, nullptr, both, nullptr},
+      {"a handler the window does not offer", form + "[tmr]\nKind=Timer\nOnTimer=nosuch\n" + button,
+       nullptr, both, "tmr: no handler named nosuch"},
+      {"a handler offered twice", form + timer + button, nullptr, bothAnd("click"),
+       "handler click offered twice"},
+      {"a handler never used", form + timer + button, nullptr, bothAnd("spare"),
+       "handler spare is never used"},
+      {"an event the component does not have", form + timer + button,
+       [](FormLayout& l) { l.components[0].events["OnClick"] = "click"; }, both,
+       "tmr: unknown event OnClick"},
+      {"an event the window does not have", form + timer + button,
+       [](FormLayout& l) { l.form.events["OnHide"] = "tick"; }, both, "unknown event OnHide"},
+      {"a member missing from the layout", form + timer, nullptr, both,
+       "no component btn in the layout"},
+      {"a member of another kind", form + timer + "[btn]\nKind=Label\n", nullptr, both,
+       "btn is of another kind"},
+  };
+  for (const Case& c : cases) {
+    FormLayout layout = ParseLayout("test", c.layout);
+    if (c.edit) c.edit(layout);
+    try {
+      BindingForm bound(app, layout, c.offer);
+      EXPECT_EQ(c.error, nullptr) << c.what << ": no error";
+      EXPECT_NE(bound.tmr, nullptr) << c.what;
+      EXPECT_NE(bound.btn, nullptr) << c.what;
+    } catch (const LayoutError& e) {
+      ASSERT_NE(c.error, nullptr) << c.what << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos)
+          << c.what << ": " << e.what();
+    }
+  }
+}
+
+// A window whose layout fails part-way, in either phase, leaves no window behind.
+TEST(Layouts, AWindowThatFailsLeavesNothingBehind) {
+  TApplication app;
+  auto windows = [] {
+    GList* list = gtk_window_list_toplevels();
+    const guint count = g_list_length(list);
+    g_list_free(list);
+    return count;
+  };
+  const guint before = windows();
+  const std::string timer = "[tmr]\nKind=Timer\nOnTimer=tick\n";
+  const std::string button = "[btn]\nKind=Button\nOnClick=click\n";
+  const BindingForm::Offer none = [](BindingForm&) { return TFormBindings(); };
+  // While the window itself is set up, before any component.
+  EXPECT_THROW(
+      BindingForm(app, ParseLayout("test", "[f]\nKind=Form\nBorderStyle=Round\n" + timer), none),
+      LayoutError);
+  EXPECT_EQ(windows(), before) << "the window of a bad BorderStyle";
+  // While binding, with every component built.
+  EXPECT_THROW(BindingForm(app, ParseLayout("test", "[f]\nKind=Form\n" + timer + button), none),
                LayoutError);
-  // A member missing from the layout.
-  EXPECT_THROW(TestForm(app, R"([f]
-Kind=Form
-[tmr]
-Kind=Timer
-OnTimer=tick
-[btn]
-Kind=Button
-OnClick=click
-)"),
-               LayoutError);
-  // A member of another kind.
-  EXPECT_THROW(TestForm(app, R"([f]
-Kind=Form
-[tmr]
-Kind=Timer
-OnTimer=tick
-[btn]
-Kind=Label
-[img]
-Kind=Image
-)"),
-               LayoutError);
+  EXPECT_EQ(windows(), before) << "the window of unbound handlers";
 }
 
 }  // namespace

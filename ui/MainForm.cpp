@@ -31,36 +31,31 @@ std::int64_t CellCount(std::int32_t columns, std::int32_t rows) {
 
 }  // namespace
 
-TfrmMain::TfrmMain(platform::TApplication& app)
-    : TForm(app, "/orvanto/ui/MainForm.layout", Bindings()) {
+TfrmMain::TfrmMain(platform::TApplication& app) : TForm(app, kLayoutResource) {
+  Bind(platform::TFormBindings()
+           .Member("Label1", Label1)
+           .Member("txtWidth", txtWidth)
+           .Member("Label2", Label2)
+           .Member("txtHeight", txtHeight)
+           .Member("btnCasuale", btnCasuale)
+           .Member("btnGenerazione", btnGenerazione)
+           .Member("Label3", Label3)
+           .Member("txtTimer", txtTimer)
+           .Member("btnStart", btnStart)
+           .Member("btnArresto", btnArresto)
+           .Member("btnInformazioni", btnInformazioni)
+           .Member("oImg", oImg)
+           .Member("tmrPasso", tmrPasso)
+           .Member("tmrSplash", tmrSplash)
+           .Handler("btnCasualeClick", [this] { btnCasualeClick(); })
+           .Handler("btnGenerazioneClick", [this] { btnGenerazioneClick(); })
+           .Handler("btnStartClick", [this] { btnStartClick(); })
+           .Handler("btnArrestoClick", [this] { btnArrestoClick(); })
+           .Handler("tmrPassoTimer", [this] { tmrPassoTimer(); })
+           .Handler("FormShow", [this] { FormShow(); })
+           .Handler("tmrSplashTimer", [this] { tmrSplashTimer(); })
+           .Handler("btnInformazioniClick", [this] { btnInformazioniClick(); }));
   DescribeBoardPicture();
-}
-
-platform::TFormBindings TfrmMain::Bindings() {
-  platform::TFormBindings b;
-  b.Member("Label1", Label1)
-      .Member("txtWidth", txtWidth)
-      .Member("Label2", Label2)
-      .Member("txtHeight", txtHeight)
-      .Member("btnCasuale", btnCasuale)
-      .Member("btnGenerazione", btnGenerazione)
-      .Member("Label3", Label3)
-      .Member("txtTimer", txtTimer)
-      .Member("btnStart", btnStart)
-      .Member("btnArresto", btnArresto)
-      .Member("btnInformazioni", btnInformazioni)
-      .Member("oImg", oImg)
-      .Member("tmrPasso", tmrPasso)
-      .Member("tmrSplash", tmrSplash)
-      .Handler("btnCasualeClick", [this] { btnCasualeClick(); })
-      .Handler("btnGenerazioneClick", [this] { btnGenerazioneClick(); })
-      .Handler("btnStartClick", [this] { btnStartClick(); })
-      .Handler("btnArrestoClick", [this] { btnArrestoClick(); })
-      .Handler("tmrPassoTimer", [this] { tmrPassoTimer(); })
-      .Handler("FormShow", [this] { FormShow(); })
-      .Handler("tmrSplashTimer", [this] { tmrSplashTimer(); })
-      .Handler("btnInformazioniClick", [this] { btnInformazioniClick(); });
-  return b;
 }
 
 void TfrmMain::btnCasualeClick() {

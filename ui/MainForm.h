@@ -16,27 +16,28 @@ inline constexpr const char* InfoPageUrl =
 
 class TfrmMain : public platform::TForm {
  public:
+  static constexpr const char* kLayoutResource = "/orvanto/ui/MainForm.layout";
+
   explicit TfrmMain(platform::TApplication& app);
 
   // The title window that FormShow and btnInformazioniClick show; set once at start-up.
   TfrmSplash* frmSplash = nullptr;
 
-  // Set by the layout while the base window is built: no initialisers here, they would run
-  // afterwards and clear them.
-  platform::TLabel* Label1;
-  platform::TEdit* txtWidth;
-  platform::TLabel* Label2;
-  platform::TEdit* txtHeight;
-  platform::TButton* btnCasuale;
-  platform::TButton* btnGenerazione;
-  platform::TLabel* Label3;
-  platform::TEdit* txtTimer;
-  platform::TButton* btnStart;
-  platform::TButton* btnArresto;
-  platform::TButton* btnInformazioni;
-  platform::TImage* oImg;
-  platform::TTimer* tmrPasso;
-  platform::TTimer* tmrSplash;
+  // Bound to the layout's components by the constructor.
+  platform::TLabel* Label1 = nullptr;
+  platform::TEdit* txtWidth = nullptr;
+  platform::TLabel* Label2 = nullptr;
+  platform::TEdit* txtHeight = nullptr;
+  platform::TButton* btnCasuale = nullptr;
+  platform::TButton* btnGenerazione = nullptr;
+  platform::TLabel* Label3 = nullptr;
+  platform::TEdit* txtTimer = nullptr;
+  platform::TButton* btnStart = nullptr;
+  platform::TButton* btnArresto = nullptr;
+  platform::TButton* btnInformazioni = nullptr;
+  platform::TImage* oImg = nullptr;
+  platform::TTimer* tmrPasso = nullptr;
+  platform::TTimer* tmrSplash = nullptr;
 
   // The board (Cells, NextCells, BoardWidth, BoardHeight) and the side of a painted cell.
   life::Board board;
@@ -55,7 +56,6 @@ class TfrmMain : public platform::TForm {
   void DrawBoard();
 
  private:
-  platform::TFormBindings Bindings();
   // Tells assistive technology the board as it stands (oImg's description).
   void DescribeBoardPicture();
   // Disables tmrPasso; a run that was going ends with the board described.

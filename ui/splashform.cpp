@@ -1,10 +1,5 @@
 #include "ui/splashform.h"
 
-TfrmSplash::TfrmSplash(platform::TApplication& app)
-    : TForm(app, "/orvanto/ui/splashform.layout", Bindings()) {}
-
-platform::TFormBindings TfrmSplash::Bindings() {
-  platform::TFormBindings b;
-  b.Member("imgSplash", imgSplash).Member("lblVersione", lblVersione);
-  return b;
+TfrmSplash::TfrmSplash(platform::TApplication& app) : TForm(app, kLayoutResource) {
+  Bind(platform::TFormBindings().Member("imgSplash", imgSplash).Member("lblVersione", lblVersione));
 }

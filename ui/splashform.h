@@ -8,12 +8,11 @@
 
 class TfrmSplash : public platform::TForm {
  public:
+  static constexpr const char* kLayoutResource = "/orvanto/ui/splashform.layout";
+
   explicit TfrmSplash(platform::TApplication& app);
 
-  // Set by the layout while the base window is built (so no initialisers).
-  platform::TImage* imgSplash;
-  platform::TLabel* lblVersione;
-
- private:
-  platform::TFormBindings Bindings();
+  // Bound to the layout's components by the constructor.
+  platform::TImage* imgSplash = nullptr;
+  platform::TLabel* lblVersione = nullptr;
 };
