@@ -199,15 +199,19 @@ TEST_F(Platform, HandlerMayStopOrRetuneItsOwnTimer) {
 
 TEST(PlatformLifetime, DestroyingAWindowRemovesItsTimers) {
   TApplication app;
+  void* timer = nullptr;
   {
     TestForm form(app);
     form.tmr->SetInterval(1);
     form.tmr->SetEnabled(true);
     RunFor(20);
+    timer = form.tmr;
+    ASSERT_NE(g_main_context_find_source_by_user_data(nullptr, timer), nullptr)
+        << "a ticking timer has no source: the check below would prove nothing";
   }
-  // A source left behind would call into the destroyed form (the sanitizers see it).
+  // A source left behind would call into the destroyed timer.
+  EXPECT_EQ(g_main_context_find_source_by_user_data(nullptr, timer), nullptr);
   RunFor(50);
-  SUCCEED();
 }
 
 // Answers the error report, once it is up, with the given response; records its text.
