@@ -22,26 +22,41 @@ class Windows : public ::testing::Test {
   void SetUp() override { main.frmSplash = &splash; }
 };
 
-TEST_F(Windows, MainWindowFollowsItsLayout) {
-  EXPECT_EQ(main.Caption(), "Orvanto (Automa cellulare)");
-  struct Place {
-    platform::TControl* control;
-    TRect bounds;
-  };
-  const Place places[] = {
-      {main.txtWidth, {8, 28, 88, 49}},      {main.txtHeight, {94, 28, 174, 49}},
-      {main.btnCasuale, {188, 15, 288, 55}}, {main.btnGenerazione, {296, 15, 396, 55}},
-      {main.txtTimer, {420, 28, 500, 49}},   {main.btnStart, {532, 15, 632, 55}},
-      {main.btnArresto, {640, 15, 740, 55}}, {main.btnInformazioni, {764, 15, 864, 55}},
-      {main.oImg, {4, 60, 878, 667}},
-  };
-  for (const Place& p : places) EXPECT_EQ(p.control->BoundsRect(), p.bounds) << p.control->Name();
-  const std::pair<platform::TControl*, int> labels[] = {
-      {main.Label1, 10}, {main.Label2, 94}, {main.Label3, 420}};
-  for (const auto& [label, left] : labels) {
-    EXPECT_EQ(label->Left(), left);
-    EXPECT_EQ(label->Top(), 12);
+// Every component where the layout the window loaded puts it, with the text it gives it; labels
+// size themselves to their text, so only their corner is the layout's.
+void ExpectFollowsItsLayout(const platform::TForm& form) {
+  const platform::FormLayout& layout = form.Layout();
+  EXPECT_EQ(form.Caption(), layout.form.caption);
+  ASSERT_FALSE(layout.components.empty());
+  for (const platform::ComponentLayout& c : layout.components) {
+    platform::TComponent* component = form.FindComponent(c.name);
+    ASSERT_NE(component, nullptr) << c.name;
+    const TRect designed{c.left, c.top, c.left + c.width, c.top + c.height};
+    if (auto* label = dynamic_cast<platform::TLabel*>(component)) {
+      EXPECT_EQ(label->Left(), c.left) << c.name;
+      EXPECT_EQ(label->Top(), c.top) << c.name;
+      EXPECT_EQ(label->Caption(), c.caption) << c.name;
+    } else if (auto* control = dynamic_cast<platform::TControl*>(component)) {
+      EXPECT_EQ(control->BoundsRect(), designed) << c.name;
+      if (auto* edit = dynamic_cast<platform::TEdit*>(control)) {
+        EXPECT_EQ(edit->Text(), c.caption) << c.name;
+      }
+      if (auto* button = dynamic_cast<platform::TButton*>(control)) {
+        EXPECT_EQ(button->Caption(), c.caption) << c.name;
+      }
+    } else if (auto* timer = dynamic_cast<platform::TTimer*>(component)) {
+      // The layouts set both, so the timer's own defaults play no part here.
+      ASSERT_TRUE(c.properties.contains("Enabled") && c.properties.contains("Interval")) << c.name;
+      EXPECT_EQ(timer->Enabled(), c.BoolProperty("Enabled", false)) << c.name;
+      EXPECT_EQ(timer->Interval(), static_cast<std::uint32_t>(c.IntProperty("Interval", 0)))
+          << c.name;
+    }
   }
+}
+
+TEST_F(Windows, MainWindowFollowsItsLayout) {
+  ExpectFollowsItsLayout(main);
+  EXPECT_EQ(main.Caption(), "Orvanto (Automa cellulare)");
   EXPECT_EQ(main.Label1->Caption(), "Larghezza");
   EXPECT_EQ(main.Label2->Caption(), "Altezza");
   EXPECT_EQ(main.Label3->Caption(), "Intervallo (ms)");
@@ -62,9 +77,9 @@ TEST_F(Windows, MainWindowFollowsItsLayout) {
 }
 
 TEST_F(Windows, SplashWindowFollowsItsLayout) {
+  ExpectFollowsItsLayout(splash);
   EXPECT_EQ(splash.Caption(), "frmSplash");
   EXPECT_FALSE(splash.Visible());
-  EXPECT_EQ(splash.imgSplash->BoundsRect(), (TRect{0, 0, 640, 480}));
   EXPECT_EQ(splash.imgSplash->Bitmap().Width(), 640);
   EXPECT_EQ(splash.imgSplash->Bitmap().Height(), 480);
   EXPECT_EQ(splash.lblVersione->Caption(), "ver. 1.0");
