@@ -42,17 +42,12 @@ TApplication::~TApplication() {
 }
 
 void TApplication::SetIcon(const std::vector<std::string>& resourcePaths) {
-  GList* icons = nullptr;
-  for (const std::string& path : resourcePaths) {
-    try {
-      icons = g_list_append(icons, LoadPng(path).release());
-    } catch (...) {
-      g_list_free_full(icons, g_object_unref);
-      throw;
-    }
-  }
+  std::vector<PixbufPtr> pictures;
+  for (const std::string& path : resourcePaths) pictures.push_back(LoadPng(path));
+  GList* icons = nullptr;  // borrows the pictures; the toolkit takes references of its own
+  for (const PixbufPtr& picture : pictures) icons = g_list_append(icons, picture.get());
   gtk_window_set_default_icon_list(icons);
-  g_list_free_full(icons, g_object_unref);
+  g_list_free(icons);
 }
 
 void TApplication::Run() {

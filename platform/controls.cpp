@@ -123,7 +123,11 @@ TButton::TButton(TForm& owner, const ComponentLayout& layout, std::int32_t areaW
                  std::int32_t areaHeight)
     : TControl(owner, layout, gtk_button_new_with_label(layout.caption.c_str()), areaWidth,
                areaHeight) {
-  Connect(widget_, "clicked", ButtonClicked, this);
+  clickedHandler_ = Connect(widget_, "clicked", ButtonClicked, this);
+}
+
+TButton::~TButton() {
+  if (widget_) g_signal_handler_disconnect(widget_, clickedHandler_);
 }
 
 std::string TButton::Caption() const {
@@ -287,24 +291,6 @@ void TImage::LoadPicture(const std::string& resourcePath) {
     }
   }
   bitmap_.Assign(width, height, pixels.data(), width);
-}
-
-PixbufPtr LoadPng(const std::string& resourcePath) {
-  const std::string bytes = LoadResource(resourcePath);
-  GError* error = nullptr;
-  std::unique_ptr<GdkPixbufLoader, GObjectUnref> loader(
-      gdk_pixbuf_loader_new_with_type("png", &error));
-  if (loader &&
-      gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()),
-                              bytes.size(), &error) &&
-      gdk_pixbuf_loader_close(loader.get(), &error)) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
-    return PixbufPtr(GDK_PIXBUF(g_object_ref(pixbuf)));
-  }
-  if (loader) gdk_pixbuf_loader_close(loader.get(), nullptr);  // the loader wants closing
-  std::string message = "picture " + resourcePath + ": " + (error ? error->message : "?");
-  if (error) g_error_free(error);
-  throw std::runtime_error(message);
 }
 
 // ---- TTimer ----

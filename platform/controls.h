@@ -97,8 +97,12 @@ class TButton : public TControl {
  public:
   TButton(TForm& owner, const ComponentLayout& layout, std::int32_t areaWidth,
           std::int32_t areaHeight);
+  ~TButton() override;
   std::string Caption() const;
   TNotifyEvent OnClick;
+
+ private:
+  unsigned long clickedHandler_ = 0;
 };
 
 // A picture control: shows its bitmap unscaled at its top-left corner; the rest of it shows the
@@ -128,9 +132,8 @@ class TImage : public TControl {
   TBitmap bitmap_;
   std::unique_ptr<TPictureAccessible> accessible_;  // reads bitmap_
   unsigned long exposeHandler_ = 0;
-  void* fillGC_ = nullptr;
-  std::vector<TColor> rows_;  // the part being shown, row by row  // the X graphics context of
-                              // FillDirectly, made on first use
+  void* fillGC_ = nullptr;    // the X graphics context of FillDirectly, made on first use
+  std::vector<TColor> rows_;  // the part being shown, row by row
 };
 
 // A timer on the window's event loop. While enabled with an interval above 0 it ticks every

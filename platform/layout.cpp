@@ -7,15 +7,11 @@
 #include <memory>
 #include <set>
 
+#include "platform/glib_util.h"
+
 namespace platform {
 namespace {
 
-struct GFreeDeleter {
-  void operator()(void* p) const { g_free(p); }
-};
-struct StrvDeleter {
-  void operator()(gchar** v) const { g_strfreev(v); }
-};
 struct KeyFileDeleter {
   void operator()(GKeyFile* k) const { g_key_file_free(k); }
 };
@@ -108,17 +104,15 @@ bool ComponentLayout::BoolProperty(const std::string& key, bool fallback) const 
 FormLayout ParseLayout(std::string_view source, std::string_view text) {
   const std::string where(source);
   std::unique_ptr<GKeyFile, KeyFileDeleter> file(g_key_file_new());
-  GError* error = nullptr;
-  if (!g_key_file_load_from_data(file.get(), text.data(), text.size(), G_KEY_FILE_NONE, &error)) {
-    std::string message = where + ": " + error->message;
-    g_error_free(error);
-    throw LayoutError(message);
-  }
+  ErrorPtr error;
+  if (!g_key_file_load_from_data(file.get(), text.data(), text.size(), G_KEY_FILE_NONE,
+                                 OutPtr(error)))
+    throw LayoutError(where + ": " + MessageOr(error, "?"));
 
   FormLayout layout;
   std::set<std::string> names;
   gsize groupCount = 0;
-  std::unique_ptr<gchar*, StrvDeleter> groups(g_key_file_get_groups(file.get(), &groupCount));
+  std::unique_ptr<gchar*, GStrvDeleter> groups(g_key_file_get_groups(file.get(), &groupCount));
   if (groupCount == 0) throw LayoutError(where + ": no components");
 
   for (gsize g = 0; g < groupCount; ++g) {
@@ -143,7 +137,7 @@ FormLayout ParseLayout(std::string_view source, std::string_view text) {
     c.kind = kind->kind;
     c.name = name;
     gsize keyCount = 0;
-    std::unique_ptr<gchar*, StrvDeleter> keys(
+    std::unique_ptr<gchar*, GStrvDeleter> keys(
         g_key_file_get_keys(file.get(), name.c_str(), &keyCount, nullptr));
     for (gsize k = 0; k < keyCount; ++k) {
       const std::string key = keys.get()[k];

@@ -4,13 +4,13 @@
 
 #include <stdexcept>
 
+#include "platform/glib_util.h"
+
 namespace platform {
 
 bool OpenURL(const std::string& uri) noexcept {
-  GError* error = nullptr;
-  const gboolean opened = gtk_show_uri(nullptr, uri.c_str(), GDK_CURRENT_TIME, &error);
-  if (error) g_error_free(error);
-  return opened;
+  ErrorPtr error;
+  return gtk_show_uri(nullptr, uri.c_str(), GDK_CURRENT_TIME, OutPtr(error));
 }
 
 void Sleep(std::uint32_t milliseconds) {
@@ -18,18 +18,13 @@ void Sleep(std::uint32_t milliseconds) {
 }
 
 std::string LoadResource(const std::string& path) {
-  GError* error = nullptr;
-  GBytes* bytes = g_resources_lookup_data(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, &error);
-  if (!bytes) {
-    std::string message = "resource " + path + ": " + (error ? error->message : "missing");
-    if (error) g_error_free(error);
-    throw std::runtime_error(message);
-  }
+  ErrorPtr error;
+  const BytesPtr bytes(
+      g_resources_lookup_data(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, OutPtr(error)));
+  if (!bytes) throw std::runtime_error("resource " + path + ": " + MessageOr(error, "missing"));
   gsize size = 0;
-  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-  std::string result(data, size);
-  g_bytes_unref(bytes);
-  return result;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+  return std::string(data, size);
 }
 
 }  // namespace platform
