@@ -8,7 +8,6 @@
 #include "ui/splashform.h"
 
 int main() {
-  RegisterResources();
   try {
     platform::TApplication app("orvanto", "Orvanto");
     app.SetIcon(IconResources());

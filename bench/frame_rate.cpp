@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "platform/application.h"
-#include "resources/resources.h"
 #include "ui/MainForm.h"
 
 namespace {
@@ -59,7 +58,6 @@ Measure Rate(platform::TApplication& app, platform::TTimer& timer, long skip, lo
 }  // namespace
 
 int main() {
-  RegisterResources();
   platform::TApplication app;
   auto& frm = app.CreateForm<TfrmMain>();
   frm.OnShow = nullptr;  // no title window in the way

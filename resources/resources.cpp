@@ -2,11 +2,22 @@
 
 extern "C" void orvanto_register_resource(void);
 
-void RegisterResources() {
-  orvanto_register_resource();
+namespace {
+
+void RegisterOnce() {
+  static const bool registered = (orvanto_register_resource(), true);
+  static_cast<void>(registered);
+}
+
+}  // namespace
+
+const char* Embedded(const char* path) {
+  RegisterOnce();
+  return path;
 }
 
 std::vector<std::string> IconResources() {
+  RegisterOnce();
   std::vector<std::string> paths;
   for (int size : {16, 32, 48, 128, 256})
     paths.push_back("/orvanto/icons/orvanto-" + std::to_string(size) + ".png");

@@ -1,11 +1,12 @@
-// The layouts, pictures and icons embedded in the program.
+// The layouts, pictures and icons embedded in the program, under /orvanto/... Asking for any of
+// them here makes them all available first, so no program built on the windows can forget to.
 #pragma once
 
 #include <string>
 #include <vector>
 
-// Makes them available under /orvanto/...; call once before the first window is made.
-void RegisterResources();
+// `path` itself, once the embedded files are available: TForm(app, Embedded("/orvanto/...")).
+const char* Embedded(const char* path);
 
 // The application icon's embedded sizes, smallest first.
 std::vector<std::string> IconResources();

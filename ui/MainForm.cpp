@@ -7,6 +7,7 @@
 
 #include "platform/busy_cursor.h"
 #include "platform/shell.h"
+#include "resources/resources.h"
 #include "ui/board_description.h"
 #include "ui/read_int_field.h"
 #include "ui/splashform.h"
@@ -31,7 +32,7 @@ std::int64_t CellCount(std::int32_t columns, std::int32_t rows) {
 
 }  // namespace
 
-TfrmMain::TfrmMain(platform::TApplication& app) : TForm(app, kLayoutResource) {
+TfrmMain::TfrmMain(platform::TApplication& app) : TForm(app, Embedded(kLayoutResource)) {
   Bind(platform::TFormBindings()
            .Member("Label1", Label1)
            .Member("txtWidth", txtWidth)

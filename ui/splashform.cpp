@@ -1,5 +1,7 @@
 #include "ui/splashform.h"
 
-TfrmSplash::TfrmSplash(platform::TApplication& app) : TForm(app, kLayoutResource) {
+#include "resources/resources.h"
+
+TfrmSplash::TfrmSplash(platform::TApplication& app) : TForm(app, Embedded(kLayoutResource)) {
   Bind(platform::TFormBindings().Member("imgSplash", imgSplash).Member("lblVersione", lblVersione));
 }

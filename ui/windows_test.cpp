@@ -166,9 +166,3 @@ TEST_F(Windows, TooLargeABoardLeavesTheOldOneAndItsPicture) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  RegisterResources();
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
