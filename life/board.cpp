@@ -46,15 +46,13 @@ std::uint64_t TwoBoardsBytes(std::int32_t columns, std::int32_t rows) {
   return count * per_column;
 }
 
-std::string TooLargeMessage(std::int32_t columns, std::int32_t rows) {
-  return "Memoria insufficiente per una griglia di " + std::to_string(columns) + " \u00d7 " +
-         std::to_string(rows) + " celle";
-}
-
 }  // namespace
 
 BoardTooLarge::BoardTooLarge(std::int32_t columns, std::int32_t rows)
-    : std::runtime_error(TooLargeMessage(columns, rows)) {}
+    : std::runtime_error("a board of " + std::to_string(columns) + " x " + std::to_string(rows) +
+                         " cells does not fit in memory"),
+      columns_(columns),
+      rows_(rows) {}
 
 void Board::AlignedFree::operator()(std::int32_t* block) const noexcept {
   ::operator delete[](block, std::align_val_t{kAlignBytes});

@@ -16,11 +16,16 @@
 
 namespace life {
 
-// Raised by FillRandom and LoadCells when the two boards cannot fit in memory. The message is for
-// the user.
+// Raised by FillRandom and LoadCells when the two boards cannot fit in memory. It carries the
+// size asked for; telling the user is the windows' business.
 class BoardTooLarge : public std::runtime_error {
  public:
   BoardTooLarge(std::int32_t columns, std::int32_t rows);
+  std::int32_t Columns() const { return columns_; }
+  std::int32_t Rows() const { return rows_; }
+
+ private:
+  std::int32_t columns_, rows_;
 };
 
 // One way of computing the next generation; the same code compiled for different CPUs.

@@ -178,16 +178,10 @@ double LeastBytesNeeded(std::int32_t columns, std::int32_t rows) {
          8.0 * static_cast<double>(columns);
 }
 
-std::string Message(std::int32_t columns, std::int32_t rows) {
-  return "Memoria insufficiente per una griglia di " + std::to_string(columns) + " × " +
-         std::to_string(rows) + " celle";
-}
-
-TEST(BoardTooLarge, MessageIsItalianAndNamesTheSize) {
-  EXPECT_STREQ(BoardTooLarge(100000, 100000).what(),
-               "Memoria insufficiente per una griglia di 100000 \xC3\x97 100000 celle");
-  EXPECT_STREQ(BoardTooLarge(874, 607).what(),
-               "Memoria insufficiente per una griglia di 874 \xC3\x97 607 celle");
+TEST(BoardTooLarge, CarriesTheSizeAskedFor) {
+  const BoardTooLarge e(100000, 607);
+  EXPECT_EQ(e.Columns(), 100000);
+  EXPECT_EQ(e.Rows(), 607);
 }
 
 // The memory check happens before anything is allocated (under AddressSanitizer an allocation of
@@ -208,7 +202,8 @@ TEST(FillRandom, RefusesBoardsLargerThanMemoryAndKeepsThePreviousBoard) {
       board.FillRandom(columns, rows, 1u);
       ADD_FAILURE() << "no BoardTooLarge";
     } catch (const BoardTooLarge& e) {
-      EXPECT_EQ(e.what(), Message(columns, rows));
+      EXPECT_EQ(e.Columns(), columns);
+      EXPECT_EQ(e.Rows(), rows);
     }
     EXPECT_EQ(board.BoardWidth(), 9);
     EXPECT_EQ(board.BoardHeight(), 7);

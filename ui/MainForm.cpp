@@ -4,6 +4,7 @@
 #include <chrono>
 #include <ctime>
 #include <optional>
+#include <stdexcept>
 
 #include "platform/busy_cursor.h"
 #include "platform/shell.h"
@@ -30,7 +31,20 @@ std::int64_t CellCount(std::int32_t columns, std::int32_t rows) {
   return std::int64_t{columns} * rows;
 }
 
+// What a size or interval field that holds no number stands for.
+constexpr std::int32_t kDefaultColumns = 20;
+constexpr std::int32_t kDefaultRows = 10;
+constexpr std::int32_t kDefaultIntervalMs = 1000;
+
+// How long "Informazioni" shows the title picture before it asks for the web page.
+constexpr std::uint32_t kTitleBeforePageMs = 2000;
+
 }  // namespace
+
+std::string BoardTooLargeMessage(std::int32_t columns, std::int32_t rows) {
+  return "Memoria insufficiente per una griglia di " + std::to_string(columns) + " \u00d7 " +
+         std::to_string(rows) + " celle";
+}
 
 TfrmMain::TfrmMain(platform::TApplication& app) : TForm(app, Embedded(kLayoutResource)) {
   Bind(platform::TFormBindings()
@@ -63,10 +77,14 @@ void TfrmMain::btnCasualeClick() {
   StopRun();
   // Whole seconds since the epoch, low 32 bits: two fills in the same second are the same.
   const auto seed = static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::time(nullptr)));
-  const std::int32_t columns = std::max(ReadIntField(*txtWidth, 20), 1);
-  const std::int32_t rows = std::max(ReadIntField(*txtHeight, 10), 1);
+  const std::int32_t columns = std::max(ReadIntField(*txtWidth, kDefaultColumns), 1);
+  const std::int32_t rows = std::max(ReadIntField(*txtHeight, kDefaultRows), 1);
   const auto busy = BusyCursorFor(*this, CellCount(columns, rows));
-  board.FillRandom(columns, rows, seed);
+  try {
+    board.FillRandom(columns, rows, seed);
+  } catch (const life::BoardTooLarge& e) {
+    throw std::runtime_error(BoardTooLargeMessage(e.Columns(), e.Rows()));
+  }
   DrawBoard();
   DescribeBoardPicture();
 }
@@ -83,7 +101,7 @@ void TfrmMain::btnGenerazioneClick() {
 }
 
 void TfrmMain::btnStartClick() {
-  const std::int32_t interval = std::max(ReadIntField(*txtTimer, 1000), 0);
+  const std::int32_t interval = std::max(ReadIntField(*txtTimer, kDefaultIntervalMs), 0);
   tmrPasso->SetInterval(static_cast<std::uint32_t>(interval));
   tmrPasso->SetEnabled(true);
   DescribeBoardPicture();  // a run of interval 0 stops the generations here
@@ -117,7 +135,7 @@ void TfrmMain::btnInformazioniClick() {
   // The title must be on screen before the thread blocks; a window manager that does not map
   // it within half a second delays the pause no further.
   frmSplash->PaintOnScreen(std::chrono::milliseconds(500));
-  platform::Sleep(2000);
+  platform::Sleep(kTitleBeforePageMs);
   platform::OpenURL(InfoPageUrl);  // no browser: nothing to tell the user
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "life/board.h"
 #include "platform/application.h"
@@ -13,6 +14,9 @@ class TfrmSplash;
 // The product's web page, opened by "Informazioni".
 inline constexpr const char* InfoPageUrl =
     "https://www.orvanto.example/marvolt.p?cid=PagStatic&pid=Orvanto&lid=IT";
+
+// The error report's text for a board that does not fit in memory.
+std::string BoardTooLargeMessage(std::int32_t columns, std::int32_t rows);
 
 class TfrmMain : public platform::TForm {
  public:
@@ -39,7 +43,7 @@ class TfrmMain : public platform::TForm {
   platform::TTimer* tmrPasso = nullptr;
   platform::TTimer* tmrSplash = nullptr;
 
-  // The board (Cells, NextCells, BoardWidth, BoardHeight) and the side of a painted cell.
+  // The board (Cells, BoardWidth, BoardHeight) and the side of a painted cell.
   life::Board board;
   std::int32_t CellSize = 0;
 

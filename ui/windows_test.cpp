@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -142,6 +143,13 @@ TEST_F(Windows, RunStartsFromTheIntervalFieldAndStops) {
   EXPECT_FALSE(main.tmrPasso->Enabled());
 }
 
+TEST(BoardTooLargeMessage, IsItalianAndNamesTheSize) {
+  EXPECT_EQ(BoardTooLargeMessage(100000, 100000),
+            "Memoria insufficiente per una griglia di 100000 \xC3\x97 100000 celle");
+  EXPECT_EQ(BoardTooLargeMessage(874, 607),
+            "Memoria insufficiente per una griglia di 874 \xC3\x97 607 celle");
+}
+
 TEST_F(Windows, TooLargeABoardLeavesTheOldOneAndItsPicture) {
   main.txtWidth->SetText("12");
   main.txtHeight->SetText("9");
@@ -155,7 +163,7 @@ TEST_F(Windows, TooLargeABoardLeavesTheOldOneAndItsPicture) {
   try {
     main.btnCasualeClick();
     FAIL() << "no error";
-  } catch (const life::BoardTooLarge& e) {
+  } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "Memoria insufficiente per una griglia di 100000 × 100000 celle");
   }
   EXPECT_EQ(main.board.BoardWidth(), 12);
