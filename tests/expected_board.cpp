@@ -27,9 +27,9 @@
 #include <string_view>
 #include <vector>
 
+#include "fields/int_field.h"
 #include "life/board.h"
 #include "life/memory_room.h"
-#include "ui/read_int_field.h"
 
 namespace {
 
