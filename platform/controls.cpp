@@ -1,10 +1,8 @@
 #include "platform/controls.h"
 
-#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <climits>
 #include <stdexcept>
 
 #include "platform/anchor_box.h"
@@ -154,7 +152,6 @@ TImage::TImage(TForm& owner, const ComponentLayout& layout, std::int32_t areaWid
 
 TImage::~TImage() {
   bitmap_.OnChange = nullptr;
-  if (fillGC_) XFreeGC(gdk_x11_get_default_xdisplay(), static_cast<GC>(fillGC_));
   if (widget_) g_signal_handler_disconnect(widget_, exposeHandler_);
 }
 
@@ -168,52 +165,7 @@ void TImage::SetAccessibleDescription(const std::function<std::string()>& descri
 
 void TImage::Show(const TBitmapChange& change) {
   if (!widget_ || !gtk_widget_is_drawable(widget_)) return;  // shown in full when exposed
-  if (!change.solid.empty() && !FillDirectly(change.solid)) {
-    std::vector<TRect> all = change.repaint;
-    for (const auto& [rect, color] : change.solid) all.push_back(rect);
-    Invalidate(all);
-    return;
-  }
-  if (!change.repaint.empty()) Invalidate(change.repaint);
-}
-
-// Few scattered changes, as from one generation to the next, cost far less to fill on the
-// server than to upload as pictures. What is on screen stays right: everything else either
-// already shows the bitmap or is waiting for a repaint from it. Controls lying on the picture
-// would be painted over, so then the slower way is taken.
-bool TImage::FillDirectly(const std::vector<std::pair<TRect, TColor>>& solid) {
-  GList* children = gtk_container_get_children(GTK_CONTAINER(widget_));
-  g_list_free(children);
-  if (children) return false;
-  // X rectangles hold 16-bit coordinates.
-  for (const auto& [r, color] : solid)
-    if (r.Right > SHRT_MAX || r.Bottom > SHRT_MAX) return false;
-
-  GdkWindow* window = gtk_widget_get_window(widget_);
-  Display* display = GDK_WINDOW_XDISPLAY(window);
-  const Window xid = GDK_WINDOW_XID(window);
-  if (!fillGC_) fillGC_ = XCreateGC(display, xid, 0, nullptr);
-  GC gc = static_cast<GC>(fillGC_);
-
-  std::vector<std::pair<TColor, std::vector<XRectangle>>> byColor;
-  for (const auto& [r, color] : solid) {
-    auto group = std::find_if(byColor.begin(), byColor.end(),
-                              [c = color](const auto& g) { return g.first == c; });
-    if (group == byColor.end()) group = byColor.insert(byColor.end(), {color, {}});
-    group->second.push_back({static_cast<short>(r.Left), static_cast<short>(r.Top),
-                             static_cast<unsigned short>(r.Width()),
-                             static_cast<unsigned short>(r.Height())});
-  }
-  GdkColormap* colormap = gtk_widget_get_colormap(widget_);
-  for (auto& [color, rects] : byColor) {
-    GdkColor c{0, static_cast<guint16>((color & 0xff) * 257),
-               static_cast<guint16>(((color >> 8) & 0xff) * 257),
-               static_cast<guint16>(((color >> 16) & 0xff) * 257)};
-    gdk_rgb_find_color(colormap, &c);
-    XSetForeground(display, gc, c.pixel);
-    XFillRectangles(display, xid, gc, rects.data(), static_cast<int>(rects.size()));
-  }
-  return true;
+  Invalidate(change.repaint);
 }
 
 void TImage::Invalidate(const std::vector<TRect>& rects) {
@@ -251,6 +203,7 @@ int TImage::Exposed(GtkWidget* widget, GdkEventExpose* event, void* self) noexce
     rows.resize(static_cast<std::size_t>(part.width) * static_cast<std::size_t>(part.height));
     bitmap.CopyRows({part.x, part.y, part.x + part.width, part.y + part.height}, rows.data(),
                     part.width);
+    for (TPixel& pixel : rows) pixel = PixelToColor(pixel);  // GdkRGB takes R, G, B, unused
     gdk_draw_rgb_32_image(window, gc, part.x, part.y, part.width, part.height, GDK_RGB_DITHER_NONE,
                           reinterpret_cast<const guchar*>(rows.data()), part.width * 4);
   }

@@ -126,14 +126,12 @@ class TImage : public TControl {
  private:
   void Show(const TBitmapChange& change);
   void Invalidate(const std::vector<TRect>& rects);
-  bool FillDirectly(const std::vector<std::pair<TRect, TColor>>& solid);
   static int Exposed(GtkWidget* widget, GdkEventExpose* event, void* self) noexcept;
 
   TBitmap bitmap_;
   std::unique_ptr<TPictureAccessible> accessible_;  // reads bitmap_
   unsigned long exposeHandler_ = 0;
-  void* fillGC_ = nullptr;    // the X graphics context of FillDirectly, made on first use
-  std::vector<TColor> rows_;  // the part being shown, row by row
+  std::vector<TPixel> rows_;  // the part being shown, row by row
 };
 
 // A timer on the window's event loop. While enabled with an interval above 0 it ticks every

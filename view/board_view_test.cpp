@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -59,16 +60,41 @@ TEST(DrawBoard, TooManyCellsGiveAnEmptyPicture) {
   EXPECT_EQ(bitmap.Height(), 0);
 }
 
-// Repainting into the same bitmap, generation after generation and across control sizes, gives
-// exactly the picture a fresh bitmap gets: nothing of an earlier picture survives.
+// What a display showing the bitmap holds: it copies the announced areas, and only those.
+struct Screen {
+  std::int32_t width = 0, height = 0;
+  std::vector<platform::TColor> pixels;
+  explicit Screen(TBitmap& bitmap) {
+    bitmap.OnChange = [this, &bitmap](const platform::TBitmapChange& change) {
+      width = bitmap.Width();
+      height = bitmap.Height();
+      pixels.resize(static_cast<std::size_t>(width * height));
+      for (const platform::TRect& r : change.repaint)
+        for (std::int32_t y = r.Top; y < std::min(r.Bottom, height); ++y)
+          for (std::int32_t x = r.Left; x < std::min(r.Right, width); ++x)
+            pixels[static_cast<std::size_t>(y * width + x)] = bitmap.Pixel(x, y);
+    };
+  }
+};
+
+// Repainting into the same bitmap, generation after generation and across control sizes (cells
+// of 9, 1, 3, 1 and 9 pixels), gives exactly the picture a fresh bitmap gets: nothing of an
+// earlier picture survives. A display that copies only what was announced shows it too.
 TEST(DrawBoard, RepaintEqualsAFreshPaint) {
   life::Board board;
   board.FillRandom(97, 61, 12345);
   TBitmap reused;
-  const std::int32_t sizes[][2] = {{874, 607}, {874, 607}, {300, 200}, {97, 61}, {874, 607}};
+  Screen screen(reused);
+  const std::int32_t sizes[][2] = {{874, 607}, {874, 607}, {97, 61},   {97, 61},  {300, 200},
+                                   {300, 200}, {97, 61},   {874, 607}, {874, 607}};
   for (const auto& size : sizes) {
     board.NextGeneration();
     DrawBoard(board, reused, size[0], size[1]);
+    ASSERT_EQ(screen.width, reused.Width());
+    for (std::int32_t y = 0; y < reused.Height(); ++y)
+      for (std::int32_t x = 0; x < reused.Width(); ++x)
+        ASSERT_EQ(screen.pixels[static_cast<std::size_t>(y * screen.width + x)], reused.Pixel(x, y))
+            << "the display misses a change at " << x << ',' << y;
     TBitmap fresh;
     const std::int32_t cell = DrawBoard(board, fresh, size[0], size[1]);
     ASSERT_EQ(reused.Width(), fresh.Width());

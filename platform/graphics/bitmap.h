@@ -1,10 +1,14 @@
 // An in-memory picture and the canvas that paints it; no window system involved.
 //
-// Pixels are 32 bits, bytes in memory R, G, B, unused (what the X server's RGB upload takes),
-// stored column by column: the board is stored that way too, so painting it writes the picture
-// in order instead of jumping a row's length at every cell. CopyRows gives rows for display.
-// The bitmap remembers what changed since the last announced change, so that the control
-// showing it repaints only that.
+// Pixels are 32-bit words 0x00RRGGBB, the layout of the common 24-bit X visuals, so that the
+// display can send them unconverted. They are stored column by column: the board is stored that
+// way too, so painting it writes the picture in order instead of jumping a row's length at every
+// cell. CopyRows gives rows for display.
+//
+// Painting writes pixels without looking at what was there. What changed is found when the
+// outermost update bracket ends: the picture is compared, tile by tile, with the one last
+// announced, and only the tiles that differ are announced, so the control showing the bitmap
+// sends only those.
 #pragma once
 
 #include <cstdint>
@@ -14,13 +18,23 @@
 
 namespace platform {
 
-// A colour as its 32-bit pixel: red in the lowest byte.
+// A colour as its 32-bit value: red in the lowest byte.
 using TColor = std::uint32_t;
 constexpr TColor RGBToColor(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   return TColor{r} | (TColor{g} << 8) | (TColor{b} << 16);
 }
 constexpr TColor clWhite = RGBToColor(255, 255, 255);
 constexpr TColor clBlack = RGBToColor(0, 0, 0);
+
+// A stored pixel: 0x00RRGGBB.
+using TPixel = std::uint32_t;
+// Red and blue change places; the same swap turns a pixel back into a colour.
+constexpr TPixel ColorToPixel(TColor c) {
+  return ((c & 0xffu) << 16) | (c & 0xff00u) | ((c >> 16) & 0xffu);
+}
+constexpr TColor PixelToColor(TPixel p) {
+  return ColorToPixel(p);
+}
 
 // Right and bottom exclusive.
 struct TRect {
@@ -35,11 +49,9 @@ class TBitmap;
 
 // What changed in a bitmap since its last announcement.
 struct TBitmapChange {
-  // Areas to show again from the bitmap's pixels.
+  // Areas to show again from the bitmap's pixels; everything outside them is unchanged.
   std::vector<TRect> repaint;
-  // Areas that changed and are now one colour each: they may be filled instead of copied.
-  std::vector<std::pair<TRect, TColor>> solid;
-  bool empty() const { return repaint.empty() && solid.empty(); }
+  bool empty() const { return repaint.empty(); }
 };
 
 class TCanvas {
@@ -47,27 +59,52 @@ class TCanvas {
   struct TBrush {
     TColor Color = clWhite;
   } Brush;
-  struct TPen {
-    TColor Color = clBlack;
-  } Pen;
 
   // Fills (x1, y1)-(x2, y2) with the brush colour, right and bottom exclusive, clipped to the
-  // bitmap. Inline: one call per cell is the board painter's hot path.
-  inline void FillRect(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
-  void FillRect(const TRect& r) { FillRect(r.Left, r.Top, r.Right, r.Bottom); }
+  // bitmap.
+  void FillRect(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
+
+  // The same canvas for a painter of many one-pixel squares, as a small value to keep in a
+  // local: its one-pixel fill is a store the compiler can keep in registers and vectorise,
+  // since nothing it reads can change behind its back. Any other fill goes to the canvas. Valid
+  // inside one update bracket, while the bitmap keeps its size.
+  class TPixels {
+   public:
+    struct TBrush {
+      TColor Color = clWhite;
+    } Brush;
+    void FillRect(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+      if (x2 - x1 == 1 && y2 - y1 == 1) {
+        const auto x = static_cast<std::uint32_t>(x1), y = static_cast<std::uint32_t>(y1);
+        if (x < width_ && y < height_) column(x)[y] = ColorToPixel(Brush.Color);
+      } else {
+        Fill(*canvas_, Brush.Color, x1, y1, x2, y2);
+      }
+    }
+
+   private:
+    friend class TCanvas;
+    static void Fill(TCanvas& canvas, TColor color, std::int32_t x1, std::int32_t y1,
+                     std::int32_t x2, std::int32_t y2);
+    TPixel* column(std::uint32_t x) const { return pixels_ + std::size_t{x} * height_; }
+    TCanvas* canvas_;
+    TPixel* pixels_;
+    std::uint32_t width_, height_;
+  };
+  // Requires an open update bracket.
+  TPixels Pixels();
 
  private:
   friend class TBitmap;
   explicit TCanvas(TBitmap& owner) : bitmap_(owner) {}
-  void FillArea(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
   TBitmap& bitmap_;
 };
 
 class TBitmap {
  public:
-  // Changed pixels are tracked in tiles of this size.
-  static constexpr std::int32_t kTileWidth = 64;
-  static constexpr std::int32_t kTileHeight = 16;
+  // Changes are found and announced in tiles of this size (a tile column is 128 bytes).
+  static constexpr std::int32_t kTileWidth = 16;
+  static constexpr std::int32_t kTileHeight = 32;
 
   TBitmap();
   TBitmap(const TBitmap&) = delete;
@@ -91,57 +128,51 @@ class TBitmap {
   // and new extent is to be repainted). Set by the control that shows the bitmap.
   std::function<void(const TBitmapChange& change)> OnChange;
 
-  TColor Pixel(std::int32_t x, std::int32_t y) const { return pixels_[Index(x, y)]; }
-  // Copies the pixels of `r` (inside the bitmap) row by row into `out`, rows `stride` apart.
-  void CopyRows(const TRect& r, TColor* out, std::int32_t stride) const;
-  // Replaces the picture by width x height pixels copied from rows of `stride` pixels.
-  void Assign(std::int32_t width, std::int32_t height, const TColor* pixels, std::int32_t stride);
+  TColor Pixel(std::int32_t x, std::int32_t y) const {
+    FlushBand();
+    return PixelToColor(pixels_[Index(x, y)]);
+  }
+  // Copies the pixels of `r` (inside the bitmap) row by row into `out`, rows `stride` pixels
+  // apart.
+  void CopyRows(const TRect& r, TPixel* out, std::ptrdiff_t stride) const;
+  // Replaces the picture by width x height pixels copied from rows of `stride` colours.
+  void Assign(std::int32_t width, std::int32_t height, const TColor* colors, std::int32_t stride);
 
  private:
   friend class TCanvas;
   std::size_t Index(std::ptrdiff_t x, std::ptrdiff_t y) const {
     return static_cast<std::size_t>(x * height_ + y);
   }
-  std::size_t TileIndex(std::ptrdiff_t x, std::ptrdiff_t y) const {
-    return static_cast<std::size_t>(y / kTileHeight * tilesAcross_ + x / kTileWidth);
-  }
-  void MarkChanged(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
+  TPixel* Column(std::ptrdiff_t x) const { return pixels_.get() + Index(x, 0); }
   void Changed();
   TBitmapChange TakeChange();
-  std::vector<TRect> DirtyTileRects() const;
-  bool IsUniform(const TRect& r, TColor color) const;
-
-  // Wider than a pixel on purpose: a store to a 32-bit pixel or colour may alias any 32-bit
-  // integer, and the compiler would then reload these after every pixel painted.
+  void FlushBand() const {
+    if (bandRight_ != 0) CompleteBand();
+  }
+  void CompleteBand() const;
   std::ptrdiff_t width_ = 0, height_ = 0;
-  std::unique_ptr<TColor[]> pixels_;
+  std::unique_ptr<TPixel[]> pixels_;
+  // Changes are found in two ways. Fills compare what they overwrite as they write it and flag
+  // the tiles that changed. One-pixel stores through TCanvas::Pixels compare nothing; then the
+  // whole picture is compared at the announcement with a copy of the one last announced, kept
+  // up to date only while no fill has changed pixels behind its back.
+  std::unique_ptr<TPixel[]> shown_;
+  mutable bool shownStale_ = false;  // shown_ lags behind changes already flagged
+  bool unverified_ = false;          // pixels were stored without comparing them
   std::ptrdiff_t tilesAcross_ = 0, tilesDown_ = 0;
-  std::vector<std::uint8_t> dirtyTiles_;
-  bool anyDirty_ = false;
-  // The rectangles filled with a change since the last announcement, while there are few
-  // enough of them to be worth showing one by one.
-  std::vector<TRect> fills_;
-  bool fillsOverflowed_ = false;
-  TRect resizedExtent_;  // non-empty after a size change not yet announced
+  mutable std::vector<std::uint8_t> dirtyTiles_;
+  bool changedAll_ = false;  // a size change or a new picture: announce the whole extent
+  TRect resizedExtent_;      // the old extent after a size change not yet announced
   std::ptrdiff_t updateDepth_ = 0;
+
+  // Fills one below the other in the same columns, as a painter of squares makes them column
+  // after column, are written into one column, bandColumn_, and copied over the columns
+  // bandLeft_ to bandRight_ - 1, rows bandTop_ to bandBottom_ - 1, when anything else happens;
+  // none while bandRight_ is 0. The copy finds what changed as it goes.
+  mutable std::ptrdiff_t bandLeft_ = 0, bandRight_ = 0, bandTop_ = 0, bandBottom_ = 0;
+  std::unique_ptr<TPixel[]> bandColumn_;
+
   TCanvas canvas_;
 };
-
-inline void TCanvas::FillRect(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
-  TBitmap& b = bitmap_;
-  // One pixel inside the picture: the board painter's case at one pixel per cell, kept small
-  // so the painter's loop stays in registers. Most cells keep their colour from one picture to
-  // the next: the branch predicts that, and nothing waits on the old value.
-  if (x2 - x1 == 1 && y2 - y1 == 1 && static_cast<std::uint32_t>(x1) < b.width_ &&
-      static_cast<std::uint32_t>(y1) < b.height_) {
-    TColor* pixel = b.pixels_.get() + b.Index(x1, y1);
-    if (*pixel != Brush.Color) {
-      *pixel = Brush.Color;
-      b.MarkChanged(x1, y1, x2, y2);
-    }
-    return;
-  }
-  FillArea(x1, y1, x2, y2);
-}
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 namespace platform {
@@ -18,8 +20,6 @@ struct Announcements {
   }
   bool Covers(std::int32_t x, std::int32_t y) const {
     for (const TRect& r : calls.back().repaint)
-      if (Inside(r, x, y)) return true;
-    for (const auto& [r, color] : calls.back().solid)
       if (Inside(r, x, y)) return true;
     return false;
   }
@@ -64,31 +64,117 @@ TEST(Bitmap, UpdateBracketAnnouncesOnceAndOnlyWhatChanged) {
   EXPECT_EQ(seen.calls.size(), 1u);
 }
 
-// A change is offered as a solid fill only where the picture is now of that one colour.
-TEST(Bitmap, SolidChangesAreUniformInTheFinalPicture) {
+// The picture painted the plain way, to hold the bitmap against.
+struct Model {
+  std::int32_t width, height;
+  std::vector<TColor> pixels;
+  Model(std::int32_t w, std::int32_t h)
+      : width(w), height(h), pixels(static_cast<std::size_t>(w * h), clWhite) {}
+  TColor& at(std::int32_t x, std::int32_t y) {
+    return pixels[static_cast<std::size_t>(y * width + x)];
+  }
+  void Fill(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, TColor color) {
+    for (std::int32_t y = std::max(y1, 0); y < std::min(y2, height); ++y)
+      for (std::int32_t x = std::max(x1, 0); x < std::min(x2, width); ++x) at(x, y) = color;
+  }
+};
+
+// However a picture is painted (squares column after column as the board painter makes them,
+// scattered rectangles, one-pixel stores through Pixels(), a mix, fills outside a bracket), the
+// bitmap holds exactly the plain picture, and what it announces covers every pixel that changed
+// since the previous announcement. Rounds alternate between the ways, so a way that loses track
+// of what the other one changed is caught too.
+TEST(Bitmap, AnnouncementsCoverEveryChangeHoweverPainted) {
+  constexpr std::int32_t kW = 70, kH = 45;
+  TBitmap b;
+  b.SetSize(kW, kH);
+  Model model(kW, kH);
+  Announcements seen(b);
+  std::mt19937 random(20261215);
+  auto number = [&](std::int32_t below) {
+    return static_cast<std::int32_t>(random() % static_cast<std::uint32_t>(below));
+  };
+  const TColor colors[] = {clWhite, clBlack, RGBToColor(10, 200, 30)};
+  for (int round = 0; round < 300; ++round) {
+    const std::vector<TColor> before = model.pixels;
+    const std::size_t announcedBefore = seen.calls.size();
+    const int way = round % 5;
+    if (way != 4) b.BeginUpdate();
+    if (way == 0) {  // squares of one size, column by column, random colours
+      const std::int32_t size = 1 + number(6);
+      for (std::int32_t x = 0; x < kW; x += size)
+        for (std::int32_t y = 0; y < kH; y += size) {
+          const TColor c = colors[number(2)];
+          b.Canvas().Brush.Color = c;
+          b.Canvas().FillRect(x, y, x + size, y + size);
+          model.Fill(x, y, x + size, y + size, c);
+        }
+    } else if (way == 1 || way == 4) {  // a few rectangles anywhere, partly outside
+      for (int i = 0, n = 1 + number(4); i < n; ++i) {
+        const std::int32_t x = number(kW + 10) - 5, y = number(kH + 10) - 5;
+        const std::int32_t x2 = x + number(20), y2 = y + number(12);
+        const TColor c = colors[number(3)];
+        b.Canvas().Brush.Color = c;
+        b.Canvas().FillRect(x, y, x2, y2);
+        model.Fill(x, y, x2, y2, c);
+      }
+    } else {  // one-pixel stores through Pixels(), with a rectangle among them in way 3
+      TCanvas::TPixels pixels = b.Canvas().Pixels();
+      for (int i = 0, n = number(40); i < n; ++i) {
+        const std::int32_t x = number(kW + 2) - 1, y = number(kH + 2) - 1;
+        const TColor c = colors[number(3)];
+        pixels.Brush.Color = c;
+        pixels.FillRect(x, y, x + 1, y + 1);
+        model.Fill(x, y, x + 1, y + 1, c);
+        if (way == 3 && i == n / 2) {
+          pixels.FillRect(x, y, x + 7, y + 3);
+          model.Fill(x, y, x + 7, y + 3, c);
+        }
+      }
+    }
+    if (way != 4) b.EndUpdate();
+
+    for (std::int32_t y = 0; y < kH; ++y)
+      for (std::int32_t x = 0; x < kW; ++x)
+        ASSERT_EQ(b.Pixel(x, y), model.at(x, y)) << "round " << round << " at " << x << ',' << y;
+    const bool changed = before != model.pixels;
+    if (way != 4) {  // outside a bracket every fill that changes something is announced
+      ASSERT_EQ(seen.calls.size(), announcedBefore + (changed ? 1 : 0)) << round;
+    }
+    for (std::int32_t y = 0; y < kH; ++y)
+      for (std::int32_t x = 0; x < kW; ++x) {
+        if (before[static_cast<std::size_t>(y * kW + x)] == model.at(x, y)) continue;
+        bool covered = false;
+        for (std::size_t call = announcedBefore; call < seen.calls.size(); ++call)
+          for (const TRect& r : seen.calls[call].repaint)
+            covered = covered || Announcements::Inside(r, x, y);
+        ASSERT_TRUE(covered) << "round " << round << ": change at " << x << ',' << y
+                             << " not announced";
+      }
+  }
+}
+
+// The smallest case of two ways of painting meeting: a one-pixel store through Pixels() that
+// undoes what a fill did in the previous update is a change, and announced.
+TEST(Bitmap, AStoreUndoingAFillIsAnnounced) {
   TBitmap b;
   b.SetSize(40, 40);
   Announcements seen(b);
-  b.BeginUpdate();
   b.Canvas().Brush.Color = clBlack;
-  b.Canvas().FillRect(0, 0, 10, 10);
-  b.Canvas().FillRect(20, 20, 21, 21);
-  b.Canvas().Brush.Color = RGBToColor(1, 2, 3);
-  b.Canvas().FillRect(5, 5, 15, 15);  // covers part of the first square
-  b.EndUpdate();
+  b.Canvas().FillRect(5, 5, 6, 6);
   ASSERT_EQ(seen.calls.size(), 1u);
-  const TBitmapChange& change = seen.calls.back();
-  for (const auto& [r, color] : change.solid)
-    for (std::int32_t y = r.Top; y < r.Bottom; ++y)
-      for (std::int32_t x = r.Left; x < r.Right; ++x) ASSERT_EQ(b.Pixel(x, y), color);
-  EXPECT_EQ(change.repaint, (std::vector<TRect>{{0, 0, 10, 10}}));
-  EXPECT_EQ(change.solid.size(), 2u);
-  EXPECT_TRUE(seen.Covers(20, 20));
-  EXPECT_TRUE(seen.Covers(14, 14));
+  b.BeginUpdate();
+  TCanvas::TPixels pixels = b.Canvas().Pixels();
+  pixels.Brush.Color = clWhite;
+  pixels.FillRect(5, 5, 6, 6);
+  b.EndUpdate();
+  ASSERT_EQ(seen.calls.size(), 2u);
+  EXPECT_TRUE(seen.Covers(5, 5));
 }
 
-// Past many changes the bitmap offers tiles to copy instead of a long list of fills.
-TEST(Bitmap, ManyChangesBecomeTiles) {
+// Changes all over the picture are announced as runs of tiles, one rectangle per tile row, not
+// one per fill.
+TEST(Bitmap, ManyChangesBecomeRunsOfTiles) {
   TBitmap b;
   b.SetSize(256, 256);
   Announcements seen(b);
@@ -98,7 +184,7 @@ TEST(Bitmap, ManyChangesBecomeTiles) {
     for (std::int32_t x = 0; x < 256; x += 2) b.Canvas().FillRect(x, y, x + 1, y + 1);
   b.EndUpdate();
   ASSERT_EQ(seen.calls.size(), 1u);
-  EXPECT_TRUE(seen.calls.back().solid.empty());
+  EXPECT_EQ(seen.calls.back().repaint.size(), std::size_t{256 / TBitmap::kTileHeight});
   for (std::int32_t y = 0; y < 256; y += 2)
     for (std::int32_t x = 0; x < 256; x += 2) ASSERT_TRUE(seen.Covers(x, y)) << x << ',' << y;
 }
@@ -115,7 +201,6 @@ TEST(Bitmap, ResizeAnnouncesOldAndNewExtentAndKeepsPixels) {
   b.EndUpdate();
   ASSERT_EQ(seen.calls.size(), 1u);
   EXPECT_EQ(seen.calls.back().repaint, (std::vector<TRect>{{0, 0, 50, 60}}));
-  EXPECT_TRUE(seen.calls.back().solid.empty());
   EXPECT_EQ(b.Width(), 20);
   EXPECT_EQ(b.Height(), 60);
   EXPECT_EQ(b.Pixel(9, 9), clBlack);
