@@ -1,7 +1,11 @@
 // Generations painted per second by the real main window on an X server, with the interval at
-// 1 ms, next to the rate of a 1 ms timer whose handler does nothing, in the same run.
+// 1 ms, next to the rate of a 1 ms timer whose handler does nothing, in the same run: for the
+// largest board one cell per pixel, a board at 2 pixels and the default board at 10, each while
+// young (generations 1-300 after a fill, when about half the cells change at every step) and
+// settled (generations 500-1500). The boards are filled with fixed seeds, so runs compare.
 //
-// Run on a display (make bench uses a private Xvfb). Prints one table.
+// Run on a display (make bench runs it on a private Xvfb, without and with a window manager).
+// Prints one table, headed by the first argument (what runs on the display besides).
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -36,14 +40,15 @@ struct Measure {
 Measure Rate(platform::TApplication& app, platform::TTimer& timer, long skip, long count,
              bool empty = false) {
   long ticks = 0;
-  Clock::time_point start;
+  Clock::time_point start = Clock::now();
   double busy = 0;  // seconds spent inside the counted ticks
   const auto handler = timer.OnTimer;
   timer.OnTimer = [&] {
+    if (ticks == skip) start = Clock::now();
     const auto entered = Clock::now();
     if (!empty) handler();
     if (ticks >= skip) busy += Seconds(entered);
-    if (++ticks == skip) start = Clock::now();
+    ++ticks;
   };
   timer.SetInterval(1);
   timer.SetEnabled(true);
@@ -57,34 +62,39 @@ Measure Rate(platform::TApplication& app, platform::TTimer& timer, long skip, lo
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   platform::TApplication app;
   auto& frm = app.CreateForm<TfrmMain>();
   frm.OnShow = nullptr;  // no title window in the way
   frm.Show();
-  Pump(app, [&] { return frm.ClientWidth() == 880; });
+  Pump(app, [&] { return frm.ClientWidth() == 880 && frm.oImg->Width() == 874; });
 
+  std::vector<std::pair<std::string, Measure>> rows;
   const Measure empty = Rate(app, *frm.tmrSplash, 100, 2000, true);
+  rows.emplace_back("empty timer handler", empty);
 
-  frm.txtWidth->SetText("60");
-  frm.txtHeight->SetText("60");
-  frm.btnCasualeClick();
-  const Measure small = Rate(app, *frm.tmrPasso, 100, 2000);
+  struct Board {
+    std::int32_t columns, rows, cellSize;
+    std::uint32_t seed;
+  };
+  const Board boards[] = {
+      {874, 607, 1, 20261215u}, {437, 303, 2, 20261216u}, {60, 60, 10, 20261217u}};
+  for (const Board& b : boards) {
+    frm.board.FillRandom(b.columns, b.rows, b.seed);
+    frm.DrawBoard();
+    const std::string name = std::to_string(b.columns) + " x " + std::to_string(b.rows) + ", " +
+                             std::to_string(b.cellSize) + " px cells, ";
+    rows.emplace_back(name + "gen. 1-300", Rate(app, *frm.tmrPasso, 0, 300));
+    // Generations 301-500 go by uncounted.
+    rows.emplace_back(name + "gen. 501-1500", Rate(app, *frm.tmrPasso, 200, 1000));
+  }
+  rows.emplace_back("empty timer handler, again", Rate(app, *frm.tmrSplash, 100, 2000, true));
 
-  frm.txtWidth->SetText("874");
-  frm.txtHeight->SetText("607");
-  frm.btnCasualeClick();
-  const Measure large = Rate(app, *frm.tmrPasso, 500, 1000);
-  const Measure emptyAgain = Rate(app, *frm.tmrSplash, 100, 2000, true);
-
-  std::printf("%-44s %9s %9s %11s\n", "1 ms run", "frames/s", "of empty", "ms in tick");
-  const std::pair<const char*, Measure> rows[] = {
-      {"empty timer handler", empty},
-      {"60 x 60 board, 10 px cells", small},
-      {"874 x 607 board, 1 px cells, gen. 500-1500", large},
-      {"empty timer handler, again", emptyAgain}};
+  std::printf("1 ms run, %s, picture sent %s\n", argc > 1 ? argv[1] : "",
+              frm.oImg->SharesMemory() ? "through MIT-SHM" : "without shared memory");
+  std::printf("%-44s %9s %9s %11s\n", "", "frames/s", "of empty", "ms in tick");
   for (const auto& [what, m] : rows)
-    std::printf("%-44s %9.0f %8.0f %% %11.2f\n", what, m.perSecond,
+    std::printf("%-44s %9.0f %8.0f %% %11.2f\n", what.c_str(), m.perSecond,
                 100.0 * m.perSecond / empty.perSecond, m.msInTick);
   return 0;
 }

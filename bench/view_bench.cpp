@@ -50,6 +50,8 @@ void BM_Memset(benchmark::State& state) {
 BENCHMARK(BM_DrawBoard)
     ->Args({874, 607, 0})
     ->Args({874, 607, 1000})
+    ->Args({437, 303, 0})
+    ->Args({437, 303, 1000})
     ->Args({60, 60, 0})
     ->Args({60, 60, 1000})
     ->Unit(benchmark::kMicrosecond);

@@ -9,7 +9,6 @@
 #include "platform/application.h"
 #include "platform/form.h"
 #include "platform/gtk_util.h"
-#include "platform/picture_accessible.h"
 #include "platform/shell.h"
 
 namespace platform {
@@ -19,11 +18,11 @@ void ForgetWidget(GtkWidget*, gpointer slot) noexcept {
   *static_cast<GtkWidget**>(slot) = nullptr;
 }
 
+}  // namespace
+
 void SetAccessibleName(GtkWidget* widget, const std::string& name) {
   if (widget && !name.empty()) atk_object_set_name(gtk_widget_get_accessible(widget), name.c_str());
 }
-
-}  // namespace
 
 // ---- TControl ----
 
@@ -130,120 +129,6 @@ TButton::~TButton() {
 
 std::string TButton::Caption() const {
   return widget_ ? gtk_button_get_label(GTK_BUTTON(widget_)) : "";
-}
-
-// ---- TImage ----
-
-TImage::TImage(TForm& owner, const ComponentLayout& layout, std::int32_t areaWidth,
-               std::int32_t areaHeight)
-    : TControl(owner, layout, anchor_box_new(TRUE), areaWidth, areaHeight) {
-  accessible_ = std::make_unique<TPictureAccessible>(widget_, [this] {
-    return TPictureAccessible::Size{bitmap_.Width(), bitmap_.Height()};
-  });
-  // The bitmap is the double buffer: painting it straight to the window is several times
-  // faster than letting the toolkit buffer every repaint once more.
-  gtk_widget_set_double_buffered(widget_, FALSE);
-  exposeHandler_ = Connect(widget_, "expose-event", Exposed, this);
-  bitmap_.OnChange = [this](const TBitmapChange& change) { Show(change); };
-  SetAccessibleName(layout.Property("AccessibleName"));
-  const std::string picture = layout.Property("Picture");
-  if (!picture.empty()) LoadPicture(picture);
-}
-
-TImage::~TImage() {
-  bitmap_.OnChange = nullptr;
-  if (widget_) g_signal_handler_disconnect(widget_, exposeHandler_);
-}
-
-void TImage::SetAccessibleName(const std::string& name) {
-  platform::SetAccessibleName(widget_, name);
-}
-
-void TImage::SetAccessibleDescription(const std::function<std::string()>& describe) {
-  if (accessible_->Active()) accessible_->SetDescription(describe());
-}
-
-void TImage::Show(const TBitmapChange& change) {
-  if (!widget_ || !gtk_widget_is_drawable(widget_)) return;  // shown in full when exposed
-  Invalidate(change.repaint);
-}
-
-void TImage::Invalidate(const std::vector<TRect>& rects) {
-  RegionPtr region(gdk_region_new());
-  std::int64_t area = 0;
-  for (const TRect& r : rects) {
-    GdkRectangle g{r.Left, r.Top, r.Width(), r.Height()};
-    gdk_region_union_with_rect(region.get(), &g);
-    area += std::int64_t{r.Width()} * r.Height();
-  }
-  // Many small uploads cost more than one large one: when the changes are spread over most of
-  // their extent, repaint the extent whole.
-  GdkRectangle extent;
-  gdk_region_get_clipbox(region.get(), &extent);
-  if (area * 2 > std::int64_t{extent.width} * extent.height) {
-    region.reset(gdk_region_rectangle(&extent));
-  }
-  gdk_window_invalidate_region(gtk_widget_get_window(widget_), region.get(), TRUE);
-}
-
-int TImage::Exposed(GtkWidget* widget, GdkEventExpose* event, void* self) noexcept {
-  const TBitmap& bitmap = static_cast<TImage*>(self)->bitmap_;
-  GdkWindow* window = gtk_widget_get_window(widget);
-  if (event->window != window) return FALSE;
-  GdkRectangle picture{0, 0, bitmap.Width(), bitmap.Height()};
-
-  GdkRectangle* rects = nullptr;
-  gint count = 0;
-  gdk_region_get_rectangles(event->region, &rects, &count);
-  GdkGC* gc = gtk_widget_get_style(widget)->black_gc;
-  auto& rows = static_cast<TImage*>(self)->rows_;
-  for (gint i = 0; i < count; ++i) {
-    GdkRectangle part;
-    if (!gdk_rectangle_intersect(&rects[i], &picture, &part)) continue;
-    rows.resize(static_cast<std::size_t>(part.width) * static_cast<std::size_t>(part.height));
-    bitmap.CopyRows({part.x, part.y, part.x + part.width, part.y + part.height}, rows.data(),
-                    part.width);
-    for (TPixel& pixel : rows) pixel = PixelToColor(pixel);  // GdkRGB takes R, G, B, unused
-    gdk_draw_rgb_32_image(window, gc, part.x, part.y, part.width, part.height, GDK_RGB_DITHER_NONE,
-                          reinterpret_cast<const guchar*>(rows.data()), part.width * 4);
-  }
-  g_free(rects);
-
-  // Whatever the picture does not cover shows the window background.
-  RegionPtr background(gdk_region_copy(event->region));
-  if (picture.width > 0 && picture.height > 0) {
-    RegionPtr covered(gdk_region_rectangle(&picture));
-    gdk_region_subtract(background.get(), covered.get());
-  }
-  gdk_region_get_rectangles(background.get(), &rects, &count);
-  for (gint i = 0; i < count; ++i)
-    gdk_window_clear_area(window, rects[i].x, rects[i].y, rects[i].width, rects[i].height);
-  g_free(rects);
-  return FALSE;  // the controls lying on the picture draw next
-}
-
-void TImage::LoadPicture(const std::string& resourcePath) {
-  const PixbufPtr picture = LoadPng(resourcePath);
-  GdkPixbuf* pixbuf = picture.get();
-  const int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
-  const int channels = gdk_pixbuf_get_n_channels(pixbuf), stride = gdk_pixbuf_get_rowstride(pixbuf);
-  const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
-  const guchar* source = gdk_pixbuf_get_pixels(pixbuf);
-  const GdkColor bg = gtk_widget_get_style(widget_)->bg[GTK_STATE_NORMAL];
-  const unsigned background[3] = {bg.red / 257u, bg.green / 257u, bg.blue / 257u};
-
-  std::vector<TColor> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const guchar* p = source + static_cast<std::ptrdiff_t>(y) * stride + x * channels;
-      const unsigned a = alpha ? p[3] : 255u;
-      std::uint8_t rgb[3];
-      for (int c = 0; c < 3; ++c)
-        rgb[c] = static_cast<std::uint8_t>((p[c] * a + background[c] * (255u - a) + 127u) / 255u);
-      pixels[static_cast<std::size_t>(y * width + x)] = RGBToColor(rgb[0], rgb[1], rgb[2]);
-    }
-  }
-  bitmap_.Assign(width, height, pixels.data(), width);
 }
 
 // ---- TTimer ----

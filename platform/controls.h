@@ -1,4 +1,5 @@
-// The components a window is made of: label, edit field, push button, picture, timer.
+// The components a window is made of: label, edit field, push button, timer; the picture has
+// a file of its own (image.h).
 //
 // Every component is created by its window from the window's layout and lives exactly as long
 // as the window. Event handlers are plain callables; the platform enters each of them through
@@ -7,7 +8,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,13 +15,11 @@
 #include "platform/layout.h"
 
 typedef struct _GtkWidget GtkWidget;
-typedef struct _GdkEventExpose GdkEventExpose;
 typedef struct _GSource GSource;
 
 namespace platform {
 
 class TForm;
-class TPictureAccessible;
 
 using TNotifyEvent = std::function<void()>;
 
@@ -103,35 +101,6 @@ class TButton : public TControl {
 
  private:
   unsigned long clickedHandler_ = 0;
-};
-
-// A picture control: shows its bitmap unscaled at its top-left corner; the rest of it shows the
-// window background. A change of the bitmap repaints only the parts that changed. Controls
-// placed inside a picture are drawn over it.
-class TImage : public TControl {
- public:
-  TImage(TForm& owner, const ComponentLayout& layout, std::int32_t areaWidth,
-         std::int32_t areaHeight);
-  ~TImage() override;
-
-  TBitmap& Bitmap() { return bitmap_; }
-  const TBitmap& Bitmap() const { return bitmap_; }
-  // Loads an embedded PNG; transparent parts are blended over the window background.
-  void LoadPicture(const std::string& resourcePath);
-  void SetAccessibleName(const std::string& name);
-  // Assistive technology reads the control as an image of the bitmap's size; `describe` gives
-  // its description, and is called only when assistive technology can read it.
-  void SetAccessibleDescription(const std::function<std::string()>& describe);
-
- private:
-  void Show(const TBitmapChange& change);
-  void Invalidate(const std::vector<TRect>& rects);
-  static int Exposed(GtkWidget* widget, GdkEventExpose* event, void* self) noexcept;
-
-  TBitmap bitmap_;
-  std::unique_ptr<TPictureAccessible> accessible_;  // reads bitmap_
-  unsigned long exposeHandler_ = 0;
-  std::vector<TPixel> rows_;  // the part being shown, row by row
 };
 
 // A timer on the window's event loop. While enabled with an interval above 0 it ticks every

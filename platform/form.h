@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/controls.h"
+#include "platform/image.h"
 
 typedef struct _GtkWidget GtkWidget;
 

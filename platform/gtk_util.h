@@ -36,6 +36,9 @@ inline PixbufPtr LoadPng(const std::string& resourcePath) {
   throw std::runtime_error("picture " + resourcePath + ": " + MessageOr(error, "?"));
 }
 
+// What assistive technology announces for a widget; nothing for an empty name.
+void SetAccessibleName(GtkWidget* widget, const std::string& name);
+
 // Connects a typed handler: the compiler checks the signature that G_CALLBACK would erase.
 template <class Ret, class... Args>
 gulong Connect(gpointer instance, const char* signal, Ret (*handler)(Args...) noexcept,

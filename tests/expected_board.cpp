@@ -15,6 +15,10 @@
 //   expected_board room
 //       Prints the memory room the engine reads for this process, one bound a line ("available",
 //       "cgroup", "address-space", "data"), in bytes or "none", then "least".
+//   expected_board find W H SEED MAXGEN
+//       Reads a board from standard input (H lines of W characters, as printed above) and prints
+//       the first generation g <= MAXGEN equal to it, or "none": which generation a picture
+//       read off the screen shows.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +41,7 @@ namespace {
   std::fputs(
       "usage: expected_board board W H SEED [FIRST [LAST]]\n"
       "       expected_board still W H SEED MAXGEN\n"
+      "       expected_board find W H SEED MAXGEN < BOARD\n"
       "       expected_board ask\n"
       "       expected_board room\n",
       stderr);
@@ -138,6 +143,17 @@ int main(int argc, char** argv) {
           return 0;
         }
         current = std::move(next);
+      }
+      std::puts("none");
+    } else if (mode == "find" && argc == 6) {
+      const long long maxgen = Number(argv[5], 0, 100000000);
+      std::string wanted;
+      for (int c; (c = std::getchar()) != EOF;) wanted += static_cast<char>(c);
+      for (long long g = 0; g <= maxgen; ++g, board.NextGeneration()) {
+        if (Rows(board) == wanted) {
+          std::printf("%lld\n", g);
+          return std::fflush(stdout) == 0 ? 0 : 1;
+        }
       }
       std::puts("none");
     } else {

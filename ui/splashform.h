@@ -5,6 +5,7 @@
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/form.h"
+#include "platform/image.h"
 
 class TfrmSplash : public platform::TForm {
  public:

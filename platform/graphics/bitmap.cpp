@@ -320,13 +320,38 @@ TBitmapChange TBitmap::TakeChange() {
 
 void TBitmap::CopyRows(const TRect& r, TPixel* out, std::ptrdiff_t stride) const {
   FlushBand();
-  // A band of columns at a time: reads run down the columns, writes along the rows.
-  constexpr std::ptrdiff_t kBand = 16;
-  for (std::ptrdiff_t first = r.Left; first < r.Right; first += kBand) {
-    const std::ptrdiff_t last = std::min<std::ptrdiff_t>(first + kBand, r.Right);
-    TPixel* row = out + (first - r.Left);
-    for (std::ptrdiff_t y = r.Top; y < r.Bottom; ++y, row += stride)
-      for (std::ptrdiff_t x = first; x < last; ++x) row[x - first] = pixels_[Index(x, y)];
+  const std::ptrdiff_t h = height_;
+  std::ptrdiff_t x = r.Left;
+#ifdef __SSE2__
+  // Blocks of 4 x 4 pixels, turned over in registers: four reads down four columns, four
+  // writes along four rows.
+  for (; x + 4 <= r.Right; x += 4) {
+    const TPixel* column = pixels_.get() + Index(x, 0);
+    TPixel* row = out + (x - r.Left);
+    std::ptrdiff_t y = r.Top;
+    for (; y + 4 <= r.Bottom; y += 4, row += 4 * stride) {
+      __m128 c0 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(column + y)));
+      __m128 c1 =
+          _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(column + h + y)));
+      __m128 c2 =
+          _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(column + 2 * h + y)));
+      __m128 c3 =
+          _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(column + 3 * h + y)));
+      _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row), _mm_castps_si128(c0));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + stride), _mm_castps_si128(c1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 2 * stride), _mm_castps_si128(c2));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 3 * stride), _mm_castps_si128(c3));
+    }
+    for (; y < r.Bottom; ++y, row += stride)
+      for (std::ptrdiff_t i = 0; i < 4; ++i) row[i] = column[i * h + y];
+  }
+#endif
+  // The columns left over, one at a time.
+  for (; x < r.Right; ++x) {
+    const TPixel* column = pixels_.get() + Index(x, 0);
+    TPixel* row = out + (x - r.Left);
+    for (std::ptrdiff_t y = r.Top; y < r.Bottom; ++y, row += stride) *row = column[y];
   }
 }
 

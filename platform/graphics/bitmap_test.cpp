@@ -189,6 +189,36 @@ TEST(Bitmap, ManyChangesBecomeRunsOfTiles) {
     for (std::int32_t x = 0; x < 256; x += 2) ASSERT_TRUE(seen.Covers(x, y)) << x << ',' << y;
 }
 
+// Rows for display: any rectangle, at any offset and of any size (the copy goes by blocks of
+// columns), lands in the rows given, and nothing outside them is touched.
+TEST(Bitmap, CopyRowsGivesEveryRectangleRowByRow) {
+  TBitmap b;
+  b.SetSize(23, 17);
+  for (std::int32_t x = 0; x < 23; ++x)
+    for (std::int32_t y = 0; y < 17; ++y) {
+      b.Canvas().Brush.Color =
+          RGBToColor(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 7);
+      b.Canvas().FillRect(x, y, x + 1, y + 1);
+    }
+  const TRect rects[] = {
+      {0, 0, 23, 17}, {1, 2, 22, 15}, {5, 3, 9, 7}, {6, 0, 7, 17}, {3, 16, 20, 17}};
+  for (const TRect& r : rects) {
+    constexpr std::ptrdiff_t kStride = 30;
+    std::vector<TPixel> out(kStride * 20, 0xdeadbeef);
+    b.CopyRows(r, out.data() + kStride + 1, kStride);
+    for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(out.size()); ++i) {
+      const std::int32_t x = static_cast<std::int32_t>(i % kStride) - 1 + r.Left,
+                         y = static_cast<std::int32_t>(i / kStride) - 1 + r.Top;
+      const bool inside = x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom &&
+                          i % kStride >= 1 && i / kStride >= 1;
+      ASSERT_EQ(out[static_cast<std::size_t>(i)],
+                inside ? ColorToPixel(b.Pixel(x, y)) : TPixel{0xdeadbeef})
+          << "rectangle " << r.Left << ',' << r.Top << ' ' << r.Right << ',' << r.Bottom
+          << ", output pixel " << i % kStride << ',' << i / kStride;
+    }
+  }
+}
+
 TEST(Bitmap, ResizeAnnouncesOldAndNewExtentAndKeepsPixels) {
   TBitmap b;
   b.SetSize(50, 40);

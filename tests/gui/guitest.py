@@ -253,6 +253,14 @@ class Engine:
     def board(self, width, height, seed, generation=0):
         return self.boards(width, height, seed, generation, generation)[generation]
 
+    def find(self, board, seed, maxgen):
+        """The first generation <= maxgen of the board filled from `seed` that equals `board`
+        (row strings), or None."""
+        out = subprocess.run([self.path, "find", str(len(board[0])), str(len(board)), str(seed),
+                              str(maxgen)], input="".join(r + "\n" for r in board),
+                             capture_output=True, text=True, timeout=300, check=True).stdout
+        return None if out.strip() == "none" else int(out)
+
     def first_still(self, width, height, seed, maxgen):
         out = subprocess.run([self.path, "still", str(width), str(height), str(seed),
                               str(maxgen)], capture_output=True, text=True, timeout=300,
@@ -560,8 +568,11 @@ class XServer:
 
     SCREEN_W, SCREEN_H = 1280, 1024
 
-    def __init__(self, workdir):
+    def __init__(self, workdir, args=()):
+        """args: more options for Xvfb (e.g. "-extension", "MIT-SHM" to start one without
+        shared memory, as a remote display is)."""
         self.dir = workdir
+        self.args = list(args)
         self.process = None
         self.display = None
 
@@ -569,7 +580,7 @@ class XServer:
         read_fd, write_fd = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-             f"{self.SCREEN_W}x{self.SCREEN_H}x24", "-nolisten", "tcp"],
+             f"{self.SCREEN_W}x{self.SCREEN_H}x24", "-nolisten", "tcp"] + self.args,
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
             stderr=open(os.path.join(self.dir, "xvfb.log"), "wb"))
         os.close(write_fd)
@@ -982,13 +993,13 @@ class Desktop:
 
     SCREEN_W, SCREEN_H = XServer.SCREEN_W, XServer.SCREEN_H
 
-    def __init__(self, binary, name, wm=None):
+    def __init__(self, binary, name, wm=None, xvfb_args=()):
         wm = window_manager(wm)
         require("Xvfb", WINDOW_MANAGERS[wm][0][0], "xdotool", "xwininfo", "xprop")
         self.name = name
         self.dir = tempfile.mkdtemp(prefix=f"orvanto-{name}-")
         self.failed = False
-        self.server = XServer(self.dir)
+        self.server = XServer(self.dir, xvfb_args)
         self.wm = WindowManager(wm, self.server, self.dir)
         self.program = Program(binary, self.server, self.dir)
         self.browser = FakeBrowser(self.dir)

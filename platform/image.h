@@ -1,0 +1,54 @@
+// The picture control: a bitmap shown in a window.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/controls.h"
+#include "platform/graphics/bitmap.h"
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _GdkEventExpose GdkEventExpose;
+
+namespace platform {
+
+class TFrame;
+class TPictureAccessible;
+
+// Shows its bitmap unscaled at its top-left corner; the rest of it shows the window background.
+// A change of the bitmap sends only the parts that changed to the X server, and before the
+// change's announcement returns; an exposed part is shown again from the bitmap. Controls
+// placed inside a picture are drawn over it.
+class TImage : public TControl {
+ public:
+  TImage(TForm& owner, const ComponentLayout& layout, std::int32_t areaWidth,
+         std::int32_t areaHeight);
+  ~TImage() override;
+
+  TBitmap& Bitmap() { return bitmap_; }
+  const TBitmap& Bitmap() const { return bitmap_; }
+  // Loads an embedded PNG; transparent parts are blended over the window background.
+  void LoadPicture(const std::string& resourcePath);
+  void SetAccessibleName(const std::string& name);
+  // Assistive technology reads the control as an image of the bitmap's size; `describe` gives
+  // its description, and is called only when assistive technology can read it.
+  void SetAccessibleDescription(const std::function<std::string()>& describe);
+  // Whether the picture now goes to the X server through shared memory (MIT-SHM).
+  bool SharesMemory() const;
+
+ private:
+  void Show(const TBitmapChange& change);
+  static int Exposed(GtkWidget* widget, GdkEventExpose* event, void* self) noexcept;
+  static void Unrealized(GtkWidget* widget, void* self) noexcept;
+
+  TBitmap bitmap_;
+  std::unique_ptr<TPictureAccessible> accessible_;  // reads bitmap_
+  unsigned long exposeHandler_ = 0, unrealizeHandler_ = 0;
+  // The bitmap as the X server takes it, kept equal to the bitmap while the widget is
+  // realized; made when first needed and again for every new bitmap size.
+  std::unique_ptr<TFrame> frame_;
+};
+
+}  // namespace platform

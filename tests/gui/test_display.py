@@ -1,0 +1,146 @@
+#!/usr/bin/env python3
+"""What reaches the screen, pixel for pixel, however the program finds and sends the changes:
+single steps of a young 874 x 607 soup at one pixel per cell, a 1 ms run stopped with Arresto,
+the window resized during a run, another window moved over the picture and away. Run twice: on
+an X server with MIT-SHM (the picture goes through shared memory) and on one without it (as a
+remote display is). The shared-memory segments the program makes are counted with `ipcs -m`:
+one for the picture at most, let go at every new picture size and at the close."""
+
+import subprocess
+import sys
+import time
+
+from guitest import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, BTN_GENERAZIONE, TXT_HEIGHT,
+                     TXT_TIMER, TXT_WIDTH, Desktop, Scenario, TestFailure, args,
+                     check_exit_and_sanitizers, read_board, cell_size, require, send_wm_delete,
+                     start_main)
+
+STEPS = 4            # single steps of the young soup, each compared in full
+RUN_SECONDS = 0.8    # of a 1 ms run
+MAX_GENERATIONS = 20000  # searched for the picture a stopped run left
+RESIZES = [(880, 450), (880, 672), (880, 450), (880, 600)]  # client sizes during a run
+
+
+def segments(pid):
+    """Ids of the shared-memory segments that process `pid` made and that still exist."""
+    out = subprocess.run(["ipcs", "-m", "-p"], capture_output=True, text=True, timeout=10,
+                         check=True).stdout
+    ids = []
+    for line in out.splitlines():
+        fields = line.split()
+        if len(fields) >= 4 and fields[0].isdigit() and fields[2] == str(pid):
+            ids.append(int(fields[0]))
+    return ids
+
+
+def stopped_generation(w, columns, rows, what):
+    """The generation a stopped run left on screen, read off the picture and found by the
+    engine; then every pixel is compared with it. Returns the generation."""
+    area = w.picture_area()
+    cs = cell_size(columns, rows, area[2], area[3])
+    deadline = time.monotonic() + 15
+    while True:
+        shot = w.d.screenshot()
+        board = read_board(shot, area[:2], columns, rows, cs)
+        generation = w.engine.find(board, w.seed, MAX_GENERATIONS) if board else None
+        if generation is not None:
+            break
+        if time.monotonic() > deadline:
+            raise TestFailure(f"{what}: the picture is no generation up to {MAX_GENERATIONS}")
+        time.sleep(0.2)
+    w.wait_picture(w.engine.board(columns, rows, w.seed, generation), f"{what}, generation "
+                   f"{generation}", timeout=5)
+    return generation
+
+
+def run(sc, binary, tool_path, shared):
+    label = "with MIT-SHM" if shared else "without MIT-SHM"
+    xvfb_args = () if shared else ("-extension", "MIT-SHM")
+    with Desktop(binary, "display-" + ("shm" if shared else "noshm"), xvfb_args=xvfb_args) as d:
+        sc.step(f"{label}: start-up")
+        w = start_main(d, tool_path)
+        pid = d.proc.pid
+        before = set(segments(pid))  # the toolkit's own, if any
+
+        sc.step(f"{label}: Casuale 874 x 607, then {STEPS} single steps, every pixel compared")
+        w.set_field(TXT_WIDTH, "874")
+        w.set_field(TXT_HEIGHT, "607")
+        boards = w.engine.boards(874, 607, w.seed, 0, STEPS)
+        w.click(BTN_CASUALE)
+        d.park_mouse()
+        w.wait_picture(boards[0], "Casuale 874 x 607")
+        for g in range(1, STEPS + 1):
+            w.click(BTN_GENERAZIONE)
+            d.park_mouse()
+            w.wait_picture(boards[g], f"Generazione {g}")
+        ours = set(segments(pid)) - before
+        if shared:
+            sc.ok(len(ours) == 1, f"{len(ours)} shared-memory segments for one picture: {ours}")
+        else:
+            sc.ok(not ours, f"shared-memory segments on a display without MIT-SHM: {ours}")
+
+        sc.step(f"{label}: a 1 ms run stopped with Arresto")
+        w.set_field(TXT_TIMER, "1")
+        w.click(BTN_AVVIO)
+        time.sleep(RUN_SECONDS)
+        w.click(BTN_ARRESTO)
+        d.park_mouse()
+        g = stopped_generation(w, 874, 607, "after Arresto")
+        sc.step(f"  stopped at generation {g}")
+        sc.ok(g > STEPS, f"the run made no generation (picture shows generation {g})")
+
+        sc.step(f"{label}: another window over the picture, then away")
+        reference = w.picture_bytes()
+        left, top, width, height = w.picture_area()
+        cover = subprocess.Popen(["xlogo", "-geometry", f"500x400+{left + 150}+{top + 100}"],
+                                 env=d._base_env(), stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        try:
+            w.wait_change(reference, 10, "xlogo over the picture")
+        finally:
+            cover.terminate()
+            cover.wait(timeout=10)
+        w.wait_picture(w.engine.board(874, 607, w.seed, g), "after the window over it went")
+
+        sc.step(f"{label}: resizes during a 1 ms run of 437 x 303 (cells of 2 and 1 px)")
+        w.set_field(TXT_WIDTH, "437")
+        w.set_field(TXT_HEIGHT, "303")
+        w.click(BTN_CASUALE)
+        w.click(BTN_AVVIO)
+        for width, height in RESIZES:
+            d.resize(w.wid, width, height)
+            time.sleep(0.4)
+            mine = set(segments(pid)) - before
+            sc.ok(len(mine) <= 1, f"{len(mine)} shared-memory segments after a resize to "
+                  f"{width} x {height}: {mine}")
+            if not shared:
+                sc.ok(not mine, f"shared-memory segments without MIT-SHM: {mine}")
+        w.click(BTN_ARRESTO)
+        d.park_mouse()
+        geometry = w.geometry()
+        sc.ok((geometry["width"], geometry["height"]) == RESIZES[-1],
+              f"client area {geometry['width']} x {geometry['height']}, expected {RESIZES[-1]}")
+        g = stopped_generation(w, 437, 303, "after resizing during a run")
+        sc.step(f"  stopped at generation {g}")
+
+        sc.step(f"{label}: closing lets go of every segment")
+        send_wm_delete(d.display, w.wid)
+        check_exit_and_sanitizers(d, sc)
+        left_over = segments(pid)
+        sc.ok(not left_over, f"shared-memory segments left after the close: {left_over}")
+
+
+def main():
+    binary, tool_path = args()
+    sc = Scenario("display")
+
+    def body():
+        require("ipcs", "xlogo")
+        run(sc, binary, tool_path, shared=True)
+        run(sc, binary, tool_path, shared=False)
+
+    return sc.main(body)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
