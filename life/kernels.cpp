@@ -78,10 +78,48 @@ using Cell = std::int32_t;
   }
 }
 
+// On a board one cell wide or high, a cell's three-cell line across the board (left, itself,
+// right; or above, itself, below) is all its block of nine, counted three times: with s live
+// cells in the line, n = 3s - self. Then B3/S23 leaves exactly the cells whose line holds one
+// live cell: a dead cell with one live neighbour in the line (n = 3), or a live cell alone in
+// it (n = 2); s = 2 gives n = 6 or 5, s = 3 gives 8.
+[[gnu::always_inline]] inline Cell LineRule(Cell line) {
+  return static_cast<Cell>(line == 1);
+}
+
+// A board one column wide: the column is its own left and right neighbour, and a step reads 3
+// cells instead of 9.
+[[gnu::always_inline]] inline void StepColumn(Cell* __restrict c, Cell* __restrict out,
+                                              std::ptrdiff_t rows) {
+  RefreshGhostRows(c, rows);
+  for (std::ptrdiff_t i = 0; i < rows; ++i) out[i] = LineRule(Triple(c, i));
+}
+
+// A board one row high: every cell is its own row above and below. Such a board keeps its one-cell
+// columns back to back, each between its two ghost rows, kRowStride cells apart: one run of 3 x
+// columns cells, in which the cells three before and three after any cell are those of the columns
+// left and right of its column. The whole run is stepped as one long column, a walk the compiler
+// vectorises; what lands in the ghost rows is of no use (they are refreshed before they are read)
+// but does no harm: it is made from cells and ghost rows, all 0 or 1.
+constexpr std::ptrdiff_t kRowStride = 3;
+
+[[gnu::always_inline]] inline void StepRow(const Cell* __restrict run, Cell* __restrict out,
+                                           std::ptrdiff_t columns) {
+  const std::ptrdiff_t n = columns * kRowStride, s = kRowStride;
+  auto step = [](Cell l, Cell c, Cell r) { return LineRule(l + c + r); };
+  // The first and the last column wrap; row 0 of column c is at index s * c + 1.
+  out[1] = step(run[n - s + 1], run[1], run[s + 1]);
+  out[n - s + 1] = step(run[n - 2 * s + 1], run[n - s + 1], run[1]);
+  for (std::ptrdiff_t i = s; i < n - s; ++i) out[i] = step(run[i - s], run[i], run[i + s]);
+}
+
 [[gnu::always_inline]] inline void StepBoard(Cell* const* cells, Cell* const* next,
                                              std::int32_t columns, std::int32_t rows) {
   const std::ptrdiff_t w = columns;
   const std::ptrdiff_t h = rows;
+  if (w == 1) return StepColumn(cells[0], next[0], h);
+  if (h == 1 && w >= 3 && cells[1] - cells[0] == kRowStride && next[1] - next[0] == kRowStride)
+    return StepRow(cells[0] - 1, next[0] - 1, w);
   // Wraps the columns a step reaches, -1 <= c <= w.
   auto at = [cells, w](std::ptrdiff_t c) { return cells[c < 0 ? c + w : (c >= w ? c - w : c)]; };
   // A column's ghost rows must be fresh before it is first read. Column w-1 is read first (left
@@ -139,7 +177,9 @@ __attribute__((target("avx512f,avx512bw,avx512vl,prefer-vector-width=256"))) voi
 void StepAvx512(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows) {
   const std::uint64_t bytes = 2 * sizeof(Cell) * static_cast<std::uint64_t>(columns) *
                               (static_cast<std::uint64_t>(rows) + 2);
-  if (rows < kMinRows256) {
+  if (rows == 1) {  // one long run of cells, as long a walk as any column
+    StepAvx512Wide(cells, next, columns, rows);
+  } else if (rows < kMinRows256) {
     StepPortable(cells, next, columns, rows);
   } else if (rows < kMinRows512 || bytes > kWideVectorMaxBytes) {
     StepAvx512Narrow(cells, next, columns, rows);
@@ -154,7 +194,7 @@ __attribute__((target("avx2"))) void StepAvx2Body(Cell* const* cells, Cell* cons
 }
 
 void StepAvx2(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows) {
-  if (rows < kMinRows256) {
+  if (rows < kMinRows256 && rows != 1) {
     StepPortable(cells, next, columns, rows);
   } else {
     StepAvx2Body(cells, next, columns, rows);

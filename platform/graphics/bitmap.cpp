@@ -169,7 +169,7 @@ const Vectors& Vector() {
 
 TBitmap::TBitmap() : canvas_(*this) {}
 
-void TCanvas::FillRect(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+void TCanvas::FillArea(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
   TBitmap& b = bitmap_;
   x1 = std::max(x1, 0);
   y1 = std::max(y1, 0);

@@ -11,6 +11,7 @@
 // sends only those.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -61,8 +62,8 @@ class TCanvas {
   } Brush;
 
   // Fills (x1, y1)-(x2, y2) with the brush colour, right and bottom exclusive, clipped to the
-  // bitmap.
-  void FillRect(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
+  // bitmap. Inline: one call per cell is the board painter's hot path.
+  inline void FillRect(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
 
   // The same canvas for a painter of many one-pixel squares, as a small value to keep in a
   // local: its one-pixel fill is a store the compiler can keep in registers and vectorise,
@@ -97,6 +98,7 @@ class TCanvas {
  private:
   friend class TBitmap;
   explicit TCanvas(TBitmap& owner) : bitmap_(owner) {}
+  void FillArea(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
   TBitmap& bitmap_;
 };
 
@@ -174,5 +176,18 @@ class TBitmap {
 
   TCanvas canvas_;
 };
+
+inline void TCanvas::FillRect(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+  TBitmap& b = bitmap_;
+  // The next square down the band being painted, inside the picture and in a bracket: written
+  // into the band's column only.
+  if (x2 == b.bandRight_ && x1 == b.bandLeft_ && y1 == b.bandBottom_ && b.bandRight_ != 0 &&
+      y1 < y2 && y2 <= b.height_ && b.updateDepth_ > 0) {
+    std::fill(b.bandColumn_.get() + y1, b.bandColumn_.get() + y2, ColorToPixel(Brush.Color));
+    b.bandBottom_ = y2;
+    return;
+  }
+  FillArea(x1, y1, x2, y2);
+}
 
 }  // namespace platform
