@@ -100,7 +100,8 @@ using Cell = std::int32_t;
 // columns cells, in which the cells three before and three after any cell are those of the columns
 // left and right of its column. The whole run is stepped as one long column, a walk the compiler
 // vectorises; what lands in the ghost rows is of no use (they are refreshed before they are read)
-// but does no harm: it is made from cells and ghost rows, all 0 or 1.
+// but does no harm: the caller refreshes the ghost rows first, so it is made from cells, all 0
+// or 1 (a fill does not write ghost rows: unrefreshed they hold whatever the memory held).
 constexpr std::ptrdiff_t kRowStride = 3;
 
 [[gnu::always_inline]] inline void StepRow(const Cell* __restrict run, Cell* __restrict out,
@@ -118,8 +119,10 @@ constexpr std::ptrdiff_t kRowStride = 3;
   const std::ptrdiff_t w = columns;
   const std::ptrdiff_t h = rows;
   if (w == 1) return StepColumn(cells[0], next[0], h);
-  if (h == 1 && w >= 3 && cells[1] - cells[0] == kRowStride && next[1] - next[0] == kRowStride)
+  if (h == 1 && w >= 3 && cells[1] - cells[0] == kRowStride && next[1] - next[0] == kRowStride) {
+    for (std::ptrdiff_t c = 0; c < w; ++c) RefreshGhostRows(cells[c], 1);
     return StepRow(cells[0] - 1, next[0] - 1, w);
+  }
   // Wraps the columns a step reaches, -1 <= c <= w.
   auto at = [cells, w](std::ptrdiff_t c) { return cells[c < 0 ? c + w : (c >= w ? c - w : c)]; };
   // A column's ghost rows must be fresh before it is first read. Column w-1 is read first (left
