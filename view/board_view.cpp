@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <type_traits>
 
 namespace view {
 namespace {
@@ -27,38 +28,43 @@ template <class Canvas>
   }
 }
 
-// At one pixel per cell the loop above is a stream of stores, as fast as the vectors it is
+// Through one of the canvas's local painters (a small value nothing else can change, whose
+// fields stay in registers), the loop above is a stream of stores, as fast as the vectors it is
 // compiled for: the widest this CPU runs.
-// A local copy of the canvas: nothing else can change it, so its fields stay in registers.
-[[gnu::always_inline]] inline void PaintPixels(const life::Board& board,
-                                               const platform::TCanvas::TPixels& pixels) {
-  platform::TCanvas::TPixels canvas = pixels;
-  PaintCells(board, canvas, 1);
+template <class LocalCanvas>
+[[gnu::always_inline]] inline void PaintLocal(const life::Board& board, const LocalCanvas& local,
+                                              std::int32_t cellSize) {
+  LocalCanvas canvas = local;
+  // The one-pixel painter's size known to the compiler: each fill is then one store.
+  constexpr bool kPixels = std::is_same_v<LocalCanvas, platform::TCanvas::TPixels>;
+  PaintCells(board, canvas, kPixels ? 1 : cellSize);
 }
 
-using PixelPainter = void (*)(const life::Board& board, platform::TCanvas::TPixels canvas);
+template <class LocalCanvas>
+struct Painter {
+  using Paint = void (*)(const life::Board& board, LocalCanvas canvas, std::int32_t cellSize);
 
-void PaintPixelsPortable(const life::Board& board, platform::TCanvas::TPixels canvas) {
-  PaintPixels(board, canvas);
-}
+  static void Portable(const life::Board& board, LocalCanvas canvas, std::int32_t cellSize) {
+    PaintLocal(board, canvas, cellSize);
+  }
 
-__attribute__((target("avx2"))) void PaintPixelsAvx2(const life::Board& board,
-                                                     platform::TCanvas::TPixels canvas) {
-  PaintPixels(board, canvas);
-}
+  __attribute__((target("avx2"))) static void Avx2(const life::Board& board, LocalCanvas canvas,
+                                                   std::int32_t cellSize) {
+    PaintLocal(board, canvas, cellSize);
+  }
 
-__attribute__((target("avx512f,avx512bw,prefer-vector-width=512"))) void PaintPixelsAvx512(
-    const life::Board& board, platform::TCanvas::TPixels canvas) {
-  PaintPixels(board, canvas);
-}
+  __attribute__((target("avx512f,avx512bw,prefer-vector-width=512"))) static void Avx512(
+      const life::Board& board, LocalCanvas canvas, std::int32_t cellSize) {
+    PaintLocal(board, canvas, cellSize);
+  }
 
-PixelPainter ChoosePixelPainter() {
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
-    return PaintPixelsAvx512;
-  if (__builtin_cpu_supports("avx2")) return PaintPixelsAvx2;
-  return PaintPixelsPortable;
-}
+  static Paint Choose() {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return Avx512;
+    if (__builtin_cpu_supports("avx2")) return Avx2;
+    return Portable;
+  }
+};
 
 }  // namespace
 
@@ -76,11 +82,16 @@ std::int32_t DrawBoard(const life::Board& board, platform::TBitmap& bitmap,
   const std::int32_t cellSize = FitCellSize(columns, rows, controlWidth, controlHeight);
   bitmap.SetWidth(columns * cellSize);
   bitmap.SetHeight(rows * cellSize);
+  // One pixel per cell: stores straight into the picture, compared with the one shown at the
+  // end. Larger squares: one column of them at a time, copied over the cell's columns.
+  using PixelPainter = Painter<platform::TCanvas::TPixels>;
+  using SquarePainter = Painter<platform::TCanvas::TSquares>;
   if (cellSize == 1) {
-    static const PixelPainter paint = ChoosePixelPainter();
-    paint(board, canvas.Pixels());
+    static const PixelPainter::Paint paint = PixelPainter::Choose();
+    paint(board, canvas.Pixels(), 1);
   } else if (cellSize > 1) {
-    PaintCells(board, canvas, cellSize);
+    static const SquarePainter::Paint paint = SquarePainter::Choose();
+    paint(board, canvas.Squares(), cellSize);
   }
   bitmap.EndUpdate();
   return cellSize;

@@ -81,11 +81,11 @@ template <class Tile>
   constexpr std::ptrdiff_t kHeight = TBitmap::kTileHeight;
   const std::ptrdiff_t fullDown = height / kHeight, rest = height % kHeight;
   for (std::ptrdiff_t x = 0; x < width; ++x) {
-    std::uint8_t* flags = dirty + x / TBitmap::kTileWidth;
-    for (std::ptrdiff_t ty = 0; ty < fullDown; ++ty, now += kHeight, before += kHeight)
-      flags[ty * across] |= static_cast<std::uint8_t>(Tile::Differs(now, before));
-    if (rest > 0)
-      flags[fullDown * across] |= static_cast<std::uint8_t>(DiffersCount(now, before, rest));
+    std::uint8_t* flag = dirty + x / TBitmap::kTileWidth;
+    for (std::ptrdiff_t ty = 0; ty < fullDown;
+         ++ty, now += kHeight, before += kHeight, flag += across)
+      *flag |= static_cast<std::uint8_t>(Tile::Differs(now, before));
+    if (rest > 0) *flag |= static_cast<std::uint8_t>(DiffersCount(now, before, rest));
     now += rest;
     before += rest;
   }
@@ -98,13 +98,17 @@ template <class Tile>
                                                   std::ptrdiff_t y1, std::ptrdiff_t y2,
                                                   std::uint8_t* flags, std::ptrdiff_t across) {
   constexpr std::ptrdiff_t kHeight = TBitmap::kTileHeight;
-  for (std::ptrdiff_t y = y1; y < y2;) {
-    const std::ptrdiff_t ty = y / kHeight, end = std::min(y2, (ty + 1) * kHeight);
-    const bool changed = end - y == kHeight ? Tile::Differs(source + y, column + y)
-                                            : CopyCompare(column + y, source + y, end - y);
-    flags[ty * across] |= static_cast<std::uint8_t>(changed);
+  std::uint8_t* flag = flags + (y1 / kHeight) * across;
+  std::ptrdiff_t y = y1;
+  if (y % kHeight != 0) {  // the rest of a tile the band starts inside
+    const std::ptrdiff_t end = std::min(y2, (y / kHeight + 1) * kHeight);
+    *flag |= static_cast<std::uint8_t>(CopyCompare(column + y, source + y, end - y));
     y = end;
+    flag += across;
   }
+  for (; y + kHeight <= y2; y += kHeight, flag += across)
+    *flag |= static_cast<std::uint8_t>(Tile::Differs(source + y, column + y));
+  if (y < y2) *flag |= static_cast<std::uint8_t>(CopyCompare(column + y, source + y, y2 - y));
 }
 
 // Both, compiled for the vectors of each kind of CPU.
@@ -202,6 +206,36 @@ TCanvas::TPixels TCanvas::Pixels() {
   return pixels;
 }
 
+TCanvas::TSquares TCanvas::Squares() {
+  if (bitmap_.updateDepth_ == 0) throw std::logic_error("TCanvas::Squares outside an update");
+  TSquares squares;
+  squares.canvas_ = this;
+  squares.band_ = TSquares::Band(bitmap_);
+  return squares;
+}
+
+TCanvas::TSquares::TBand TCanvas::TSquares::Band(const TBitmap& b) {
+  TBand band{b.bandColumn_.get(),
+             &b.bandBottom_,
+             1,
+             0,  // no band: nothing extends it
+             static_cast<std::int32_t>(b.bandBottom_),
+             b.Height()};
+  if (b.bandRight_ != 0) {
+    band.left = static_cast<std::int32_t>(b.bandLeft_);
+    band.right = static_cast<std::int32_t>(b.bandRight_);
+  }
+  return band;
+}
+
+TCanvas::TSquares::TBand TCanvas::TSquares::Fill(TCanvas& canvas, TColor color, std::int32_t x1,
+                                                 std::int32_t y1, std::int32_t x2,
+                                                 std::int32_t y2) {
+  canvas.Brush.Color = color;
+  canvas.FillRect(x1, y1, x2, y2);
+  return Band(canvas.bitmap_);
+}
+
 // A band left pending would later be copied over the one-pixel stores that follow.
 void TCanvas::TPixels::Fill(TCanvas& canvas, TColor color, std::int32_t x1, std::int32_t y1,
                             std::int32_t x2, std::int32_t y2) {
@@ -243,7 +277,8 @@ void TBitmap::SetSize(std::int32_t width, std::int32_t height) {
 
   pixels_ = std::move(pixels);
   shown_ = std::make_unique_for_overwrite<TPixel[]>(count);  // set whole at the announcement
-  bandColumn_ = std::make_unique_for_overwrite<TPixel[]>(static_cast<std::size_t>(height));
+  bandColumn_ = std::make_unique_for_overwrite<TPixel[]>(static_cast<std::size_t>(height) +
+                                                         TCanvas::TSquares::kChunk);
   width_ = width;
   height_ = height;
   tilesAcross_ = (width + kTileWidth - 1) / kTileWidth;

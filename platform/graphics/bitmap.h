@@ -95,6 +95,48 @@ class TCanvas {
   // Requires an open update bracket.
   TPixels Pixels();
 
+  // The same canvas for a painter of squares, column after column and down each column, as a
+  // small value to keep in a local: the next square down the column being painted is one store
+  // of kChunk pixels into the band's column (the squares below overwrite what spills past it),
+  // with no field the compiler must read again after each store. Any other fill goes to the
+  // canvas. Valid inside one update bracket, while the bitmap keeps its size.
+  class TSquares {
+   public:
+    static constexpr std::int32_t kChunk = 16;  // 64 bytes: one store of the widest vectors
+    struct TBrush {
+      TColor Color = clWhite;
+    } Brush;
+    void FillRect(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+      TBand& b = band_;
+      if (x1 == b.left && x2 == b.right && y1 == b.bottom && y1 < y2 && y2 - y1 <= kChunk &&
+          y2 <= b.height) {
+        const TPixel pixel = ColorToPixel(Brush.Color);
+        for (std::int32_t i = 0; i < kChunk; ++i) b.column[y1 + i] = pixel;
+        b.bottom = y2;
+        *b.sharedBottom = y2;
+      } else {
+        // By value, so that nothing outside holds the address of this local.
+        band_ = Fill(*canvas_, Brush.Color, x1, y1, x2, y2);
+      }
+    }
+
+   private:
+    friend class TCanvas;
+    // The bitmap's band as the canvas left it.
+    struct TBand {
+      TPixel* column;
+      std::ptrdiff_t* sharedBottom;
+      std::int32_t left, right, bottom, height;
+    };
+    static TBand Fill(TCanvas& canvas, TColor color, std::int32_t x1, std::int32_t y1,
+                      std::int32_t x2, std::int32_t y2);
+    static TBand Band(const TBitmap& bitmap);
+    TCanvas* canvas_;
+    TBand band_;
+  };
+  // Requires an open update bracket.
+  TSquares Squares();
+
  private:
   friend class TBitmap;
   explicit TCanvas(TBitmap& owner) : bitmap_(owner) {}
@@ -170,7 +212,8 @@ class TBitmap {
   // Fills one below the other in the same columns, as a painter of squares makes them column
   // after column, are written into one column, bandColumn_, and copied over the columns
   // bandLeft_ to bandRight_ - 1, rows bandTop_ to bandBottom_ - 1, when anything else happens;
-  // none while bandRight_ is 0. The copy finds what changed as it goes.
+  // none while bandRight_ is 0. The copy finds what changed as it goes. The column has
+  // TSquares::kChunk pixels to spare below the picture's height.
   mutable std::ptrdiff_t bandLeft_ = 0, bandRight_ = 0, bandTop_ = 0, bandBottom_ = 0;
   std::unique_ptr<TPixel[]> bandColumn_;
 

@@ -80,7 +80,8 @@ struct Model {
 };
 
 // However a picture is painted (squares column after column as the board painter makes them,
-// scattered rectangles, one-pixel stores through Pixels(), a mix, fills outside a bracket), the
+// through the canvas or through Squares(), scattered rectangles, one-pixel stores through
+// Pixels(), a mix, fills outside a bracket), the
 // bitmap holds exactly the plain picture, and what it announces covers every pixel that changed
 // since the previous announcement. Rounds alternate between the ways, so a way that loses track
 // of what the other one changed is caught too.
@@ -98,7 +99,7 @@ TEST(Bitmap, AnnouncementsCoverEveryChangeHoweverPainted) {
   for (int round = 0; round < 300; ++round) {
     const std::vector<TColor> before = model.pixels;
     const std::size_t announcedBefore = seen.calls.size();
-    const int way = round % 5;
+    const int way = round % 6;
     if (way != 4) b.BeginUpdate();
     if (way == 0) {  // squares of one size, column by column, random colours
       const std::int32_t size = 1 + number(6);
@@ -108,6 +109,23 @@ TEST(Bitmap, AnnouncementsCoverEveryChangeHoweverPainted) {
           b.Canvas().Brush.Color = c;
           b.Canvas().FillRect(x, y, x + size, y + size);
           model.Fill(x, y, x + size, y + size, c);
+        }
+    } else if (way == 5) {  // the same through Squares(), some larger than one store, some
+                            // past the edge, and now and then a stray rectangle between them
+      TCanvas::TSquares squares = b.Canvas().Squares();
+      const std::int32_t size = 2 + number(TCanvas::TSquares::kChunk + 4);
+      for (std::int32_t x = 0; x < kW; x += size)
+        for (std::int32_t y = 0; y < kH; y += size) {
+          const TColor c = colors[number(3)];
+          squares.Brush.Color = c;
+          squares.FillRect(x, y, x + size, y + size);
+          model.Fill(x, y, x + size, y + size, c);
+          if (number(40) == 0) {
+            const std::int32_t rx = number(kW), ry = number(kH);
+            const std::int32_t rx2 = rx + 1 + number(5), ry2 = ry + 1 + number(5);
+            squares.FillRect(rx, ry, rx2, ry2);
+            model.Fill(rx, ry, rx2, ry2, c);
+          }
         }
     } else if (way == 1 || way == 4) {  // a few rectangles anywhere, partly outside
       for (int i = 0, n = 1 + number(4); i < n; ++i) {
@@ -138,8 +156,14 @@ TEST(Bitmap, AnnouncementsCoverEveryChangeHoweverPainted) {
       for (std::int32_t x = 0; x < kW; ++x)
         ASSERT_EQ(b.Pixel(x, y), model.at(x, y)) << "round " << round << " at " << x << ',' << y;
     const bool changed = before != model.pixels;
-    if (way != 4) {  // outside a bracket every fill that changes something is announced
-      ASSERT_EQ(seen.calls.size(), announcedBefore + (changed ? 1 : 0)) << round;
+    // A bracket announces once when anything changed. When nothing did it may still announce
+    // (one-pixel stores after fills are then taken as changing everything), never more than
+    // once. Outside a bracket every fill that changes something is announced.
+    if (way != 4) {
+      if (changed)
+        ASSERT_EQ(seen.calls.size(), announcedBefore + 1) << round;
+      else
+        ASSERT_LE(seen.calls.size(), announcedBefore + 1) << round;
     }
     for (std::int32_t y = 0; y < kH; ++y)
       for (std::int32_t x = 0; x < kW; ++x) {
