@@ -30,8 +30,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from guitest import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, BTN_GENERAZIONE,  # noqa: E402
                      BTN_INFORMAZIONI, CLIENT_H, CLIENT_W, ERROR_NAME_RE, FIELD_TEXTS,
                      MAX_CLIENT_W, MIN_CLIENT_H, TXT_HEIGHT, TXT_TIMER, TXT_WIDTH, Desktop,
-                     TestFailure, add_wm_option, log, repo_root, send_wm_delete, start_main,
-                     window_manager)
+                     TestFailure, add_wm_option, log, poll_until, repo_root, send_wm_delete,
+                     start_main, window_manager)
 
 # Client rectangles of what can be clicked; "Informazioni" is anchored right (see ranges_at).
 CONTROLS = {"txtWidth": TXT_WIDTH, "txtHeight": TXT_HEIGHT, "Casuale": BTN_CASUALE,
@@ -497,11 +497,30 @@ class Runner:
             last = size
             time.sleep(0.3 if height > self.d.SCREEN_H else 0.05)
 
+    def reachable(self, x, y):
+        """Brings the window back on screen where the client point (x, y) is off it, as a
+        person drags it back: openbox keeps the place of a window taller than the screen after
+        it shrinks again, partly above the screen's top, and a pointer sent there stops at the
+        edge and clicks something else."""
+        d = self.d
+        g = self.w.geometry()
+        if 0 <= g["x"] + x < d.SCREEN_W and 0 <= g["y"] + y < d.SCREEN_H:
+            return
+        left = min(max(g["x"], 0), max(d.SCREEN_W - g["width"], 0))
+        self.x("windowmove", self.w.wid, left, 40)
+        poll_until(lambda: (lambda g: 0 <= g["x"] + x < d.SCREEN_W and
+                            0 <= g["y"] + y < d.SCREEN_H)(self.w.geometry()), 20,
+                   failure=f"the window is still off screen at client point ({x}, {y}) 20 s "
+                   "after moving it back")
+        log(f"  moved the window back on screen (client top-left was at {g['x']}, {g['y']})")
+
     # -- events --
 
     def run_event(self, e):
         kind = e[0]
         wid = self.w.wid
+        if kind in ("click", "type", "casuale"):
+            self.reachable(*e[-2:])
         if kind == "click":
             _, name, x, y = e
             self.x("mousemove", "--window", wid, x, y, "click", "1")
@@ -548,6 +567,8 @@ class Runner:
         d, w = self.d, self.w
         if d.find_windows(ERROR_NAME_RE):
             raise TestFailure("an error report is open that no board typed in explains")
+        size = w.geometry()
+        self.reachable(size["width"] - 1, size["height"] - 1)  # the whole picture is read
         g = w.geometry()
         area = w.picture_area(g)
         cs = min(area[2] // columns, area[3] // rows)
