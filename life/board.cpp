@@ -46,6 +46,15 @@ std::uint64_t TwoBoardsBytes(std::int32_t columns, std::int32_t rows) {
   return count * per_column;
 }
 
+// Each column's ghost rows take the cells they stand for: row rows-1 above row 0, row 0 below
+// row rows-1.
+void RefreshGhostRows(const std::vector<Cell*>& grid, std::int32_t rows) {
+  for (Cell* column : grid) {
+    column[-1] = column[rows - 1];
+    column[rows] = column[0];
+  }
+}
+
 }  // namespace
 
 BoardTooLarge::BoardTooLarge(std::int32_t columns, std::int32_t rows)
@@ -70,10 +79,10 @@ std::span<const std::int32_t* const> Board::Cells() const {
   return {cells_.columns.data(), cells_.columns.size()};
 }
 
-// The cells are left as they come: a fill writes every cell of the board it fills, and a step
-// writes every cell of the board it computes and, before reading them, the ghost rows of the
-// board it reads. Nothing ever reads the padding. Writing zeros first would only cost time: on a
-// fresh block, a page fault per page.
+// The cells are left as they come: a fill writes every cell and ghost row of the board it fills,
+// and a step writes every cell of the board it computes and, before reading them, the ghost rows
+// of the board it reads (a one-row board's step keeps them fresh as it goes). Nothing ever reads
+// the padding. Writing zeros first would only cost time: on a fresh block, a page fault per page.
 Board::Grid Board::MakeGrid(std::int32_t columns, std::int32_t rows) {
   // The caller has checked the room, so every size below fits in size_t.
   const ColumnLayout layout = LayoutFor(rows);
@@ -98,6 +107,7 @@ template <class FillColumns>
 void Board::Replace(std::int32_t columns, std::int32_t rows, FillColumns fill) {
   if (columns == width_ && rows == height_) {
     fill(cells_.columns);
+    RefreshGhostRows(cells_.columns, rows);
     return;
   }
   if (!FitsInRoom(ReadMemoryRoom(*system_), TwoBoardsBytes(columns, rows))) {
@@ -112,6 +122,7 @@ void Board::Replace(std::int32_t columns, std::int32_t rows, FillColumns fill) {
     throw BoardTooLarge(columns, rows);
   }
   fill(cells.columns);
+  RefreshGhostRows(cells.columns, rows);
   std::swap(cells_, cells);
   std::swap(next_, next);
   width_ = columns;

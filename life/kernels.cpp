@@ -99,19 +99,26 @@ using Cell = std::int32_t;
 // columns back to back, each between its two ghost rows, kRowStride cells apart: one run of 3 x
 // columns cells, in which the cells three before and three after any cell are those of the columns
 // left and right of its column. The whole run is stepped as one long column, a walk the compiler
-// vectorises; what lands in the ghost rows is of no use (they are refreshed before they are read)
-// but does no harm: the caller refreshes the ghost rows first, so it is made from cells, all 0
-// or 1 (a fill does not write ghost rows: unrefreshed they hold whatever the memory held).
+// vectorises. A cell's result reads cells only; a ghost row's reads the ghost rows beside it, so
+// ghost rows that hold their cell (as a fill leaves them) give ghost rows that hold their cell,
+// and the next step finds them fresh without a walk over every column. The sums are unsigned, so
+// that ghost rows holding anything else (a caller's own boards) cannot overflow them.
 constexpr std::ptrdiff_t kRowStride = 3;
 
 [[gnu::always_inline]] inline void StepRow(const Cell* __restrict run, Cell* __restrict out,
                                            std::ptrdiff_t columns) {
   const std::ptrdiff_t n = columns * kRowStride, s = kRowStride;
-  auto step = [](Cell l, Cell c, Cell r) { return LineRule(l + c + r); };
+  auto step = [](Cell l, Cell c, Cell r) {
+    return static_cast<Cell>(static_cast<std::uint32_t>(l) + static_cast<std::uint32_t>(c) +
+                                 static_cast<std::uint32_t>(r) ==
+                             1u);
+  };
   // The first and the last column wrap; row 0 of column c is at index s * c + 1.
   out[1] = step(run[n - s + 1], run[1], run[s + 1]);
   out[n - s + 1] = step(run[n - 2 * s + 1], run[n - s + 1], run[1]);
   for (std::ptrdiff_t i = s; i < n - s; ++i) out[i] = step(run[i - s], run[i], run[i + s]);
+  RefreshGhostRows(out + 1, 1);
+  RefreshGhostRows(out + n - s + 1, 1);
 }
 
 [[gnu::always_inline]] inline void StepBoard(Cell* const* cells, Cell* const* next,
@@ -120,7 +127,6 @@ constexpr std::ptrdiff_t kRowStride = 3;
   const std::ptrdiff_t h = rows;
   if (w == 1) return StepColumn(cells[0], next[0], h);
   if (h == 1 && w >= 3 && cells[1] - cells[0] == kRowStride && next[1] - next[0] == kRowStride) {
-    for (std::ptrdiff_t c = 0; c < w; ++c) RefreshGhostRows(cells[c], 1);
     return StepRow(cells[0] - 1, next[0] - 1, w);
   }
   // Wraps the columns a step reaches, -1 <= c <= w.
