@@ -7,7 +7,7 @@ PACKAGES := g++ cmake make pkg-config libgtk2.0-dev libglib2.0-bin libgtest-dev 
   dbus dbus-x11 openbox metacity xfwm4 desktop-file-utils valgrind clang clang-format \
   libclang-rt-14-dev python3 libxext-dev at-spi2-core python3-pyatspi libatk-adaptor \
   libgail-common build-essential dpkg-dev debhelper lintian appstream man-db \
-  libgtk-3-bin libcairo2-dev libpango1.0-dev libpng-dev
+  libgtk-3-bin libcairo2-dev libpango1.0-dev libpng-dev pyflakes3
 
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G "Unix Makefiles"
@@ -67,6 +67,7 @@ test: deps format-check
 # Every C and C++ file of ours as .clang-format wants it (`clang-format -i FILE` fixes one).
 format-check: deps
 	git ls-files -z '*.c' '*.cc' '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+	git ls-files -z '*.py' | xargs -0 pyflakes3
 
 # A seeded random sequence of STRESS_EVENTS clicks, texts, runs, resizes, error reports and
 # Informazioni against the real window under ASan + UBSan, with checks of the picture every 250

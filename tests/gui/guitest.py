@@ -12,7 +12,6 @@ import re
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 import threading
 import time
@@ -81,14 +80,25 @@ IMG_RIGHT_GAP, IMG_BOTTOM_GAP = CLIENT_W - IMG_LEFT - _img_w, CLIENT_H - IMG_TOP
 FIELD_TEXTS = {n: MAIN_LAYOUT.value(n, "Text") for n in ("txtWidth", "txtHeight", "txtTimer")}
 
 
-def info_page_url():
-    """The address "Informazioni" opens, read from the program's source (ui/MainForm.h)."""
-    path = os.path.join(repo_root(), "ui", "MainForm.h")
+def source_constant(file, name, value_re):
+    """The value a constant `name` is given in the program's source file `file` (under ui/)."""
+    path = os.path.join(repo_root(), "ui", file)
     with open(path, encoding="utf-8") as f:
-        m = re.search(r'\bInfoPageUrl\s*=\s*"([^"]*)"', f.read())
+        m = re.search(r"\b" + re.escape(name) + r"\s*=\s*(" + value_re + r");", f.read())
     if not m:
-        raise TestFailure(f"no InfoPageUrl = \"...\" in {path}")
+        raise TestFailure(f"no {name} = ...; in {path}")
     return m.group(1)
+
+
+def info_page_url():
+    """The address "Informazioni" opens, as ui/MainForm.h writes it."""
+    return source_constant("MainForm.h", "InfoPageUrl", r'"[^"]*"')[1:-1]
+
+
+def default_board_size():
+    """The columns and rows a size field that holds no number stands for (ui/MainForm.cpp)."""
+    return tuple(int(source_constant("MainForm.cpp", name, r"\d+"))
+                 for name in ("kDefaultColumns", "kDefaultRows"))
 
 
 SANITIZER_MARKERS = ("ERROR: AddressSanitizer", "runtime error:")

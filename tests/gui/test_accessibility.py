@@ -17,7 +17,7 @@ import sys
 import time
 
 from guitest import (MAIN_TITLE, SPLASH_NAME_RE, Desktop, Scenario, TestFailure, args,
-                     check_exit_and_sanitizers, send_wm_delete, start_main)
+                     check_exit_and_sanitizers, poll_until, send_wm_delete, start_main)
 
 PICTURE_NAME = "Griglia dell'automa cellulare"
 FIELDS = ("Larghezza", "Altezza", "Intervallo (ms)")
@@ -87,14 +87,14 @@ class AccessibilityBus:
 
 def poll(what, get, want, timeout=10):
     """Polls get() until it returns `want`; raises with the last value after `timeout` s."""
-    deadline = time.monotonic() + timeout
-    while True:
-        got = get()
-        if got == want:
-            return got
-        if time.monotonic() > deadline:
-            raise TestFailure(f"{what}: {got!r}, expected {want!r}")
-        time.sleep(0.05)
+    last = []
+
+    def check():
+        last[:] = [get()]
+        return last[0] == want
+
+    poll_until(check, timeout, failure=lambda: f"{what}: {last[0]!r}, expected {want!r}")
+    return want
 
 
 def main():
@@ -125,11 +125,8 @@ def scenario(sc, d, bus, tool_path):
                 return app
         return None
 
-    deadline = time.monotonic() + 20
-    while (app := find_app()) is None:
-        if time.monotonic() > deadline:
-            raise TestFailure("the program never appeared on the accessibility bus")
-        time.sleep(0.2)
+    app = poll_until(find_app, 20, every=0.2,
+                     failure="the program never appeared on the accessibility bus")
     frame = pyatspi.findDescendant(
         app, lambda a: a.getRoleName() == "frame" and a.name == MAIN_TITLE)
     sc.ok(frame is not None, f"no frame named {MAIN_TITLE!r}")

@@ -3,11 +3,10 @@
 right edge, and the board is fitted to the picture's new size at the next paint."""
 
 import sys
-import time
 
 from guitest import (BTN_CASUALE, BTN_GENERAZIONE, BTN_INFORMAZIONI, CLIENT_W, MAX_CLIENT_W,
-                     MIN_CLIENT_H, TXT_HEIGHT, TXT_WIDTH, Desktop, Scenario, TestFailure, args,
-                     check_exit_and_sanitizers, send_wm_delete, start_main)
+                     MIN_CLIENT_H, TXT_HEIGHT, TXT_WIDTH, Desktop, Scenario, args,
+                     check_exit_and_sanitizers, poll_until, send_wm_delete, start_main)
 
 MAX_WIDTH, MIN_HEIGHT = MAX_CLIENT_W, MIN_CLIENT_H
 INFO_RIGHT_GAP = CLIENT_W - BTN_INFORMAZIONI[0]  # 116: the button's left edge from the right
@@ -26,17 +25,15 @@ CASES = [
 def wait_size(d, w, previous, timeout=10):
     """The client size once the window manager has handled the request (it differs from the
     previous size, or nothing changes any more)."""
-    deadline = time.monotonic() + timeout
-    last = None
-    while True:
+    sizes = []
+
+    def settled():
         g = w.geometry()
-        size = (g["width"], g["height"])
-        if size == last and size != previous:
-            return size
-        if time.monotonic() > deadline:
-            return size
-        last = size
-        time.sleep(0.1)
+        sizes.append((g["width"], g["height"]))
+        return len(sizes) > 1 and sizes[-1] == sizes[-2] != previous
+
+    poll_until(settled, timeout, every=0.1)
+    return sizes[-1]
 
 
 def main():
@@ -64,16 +61,10 @@ def main():
 
                 # Informazioni: anchored to the top and right edges.
                 g = w.geometry()
-                deadline = time.monotonic() + 5
-                while True:
-                    shot = d.screenshot()
-                    here = shot.crop(g["x"] + size[0] - INFO_RIGHT_GAP, g["y"] + by, bw, bh)
-                    if here == button:
-                        break
-                    if time.monotonic() > deadline:
-                        raise TestFailure(f"Informazioni is not {INFO_RIGHT_GAP - bw} px from "
-                                          f"the right edge of a {size[0]} px wide window")
-                    time.sleep(0.1)
+                poll_until(lambda: d.screenshot().crop(g["x"] + size[0] - INFO_RIGHT_GAP,
+                                                       g["y"] + by, bw, bh) == button, 5,
+                           every=0.1, failure=f"Informazioni is not {INFO_RIGHT_GAP - bw} px "
+                           f"from the right edge of a {size[0]} px wide window")
 
                 if width_text is not None:
                     w.set_field(TXT_WIDTH, width_text)

@@ -18,7 +18,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gui"))
 import guitest  # noqa: E402
-from guitest import TestFailure, log  # noqa: E402
+from guitest import TestFailure  # noqa: E402
 
 
 def project_version():

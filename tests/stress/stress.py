@@ -30,8 +30,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from guitest import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, BTN_GENERAZIONE,  # noqa: E402
                      BTN_INFORMAZIONI, CLIENT_H, CLIENT_W, ERROR_NAME_RE, FIELD_TEXTS,
                      MAX_CLIENT_W, MIN_CLIENT_H, TXT_HEIGHT, TXT_TIMER, TXT_WIDTH, Desktop,
-                     TestFailure, add_wm_option, log, poll_until, repo_root, send_wm_delete,
-                     start_main, window_manager)
+                     TestFailure, add_wm_option, default_board_size, log, poll_until, repo_root,
+                     send_wm_delete, start_main, window_manager)
 
 # Client rectangles of what can be clicked; "Informazioni" is anchored right (see ranges_at).
 CONTROLS = {"txtWidth": TXT_WIDTH, "txtHeight": TXT_HEIGHT, "Casuale": BTN_CASUALE,
@@ -39,8 +39,8 @@ CONTROLS = {"txtWidth": TXT_WIDTH, "txtHeight": TXT_HEIGHT, "Casuale": BTN_CASUA
             "Arresto": BTN_ARRESTO}
 INFO_RIGHT = CLIENT_W - BTN_INFORMAZIONI[0]
 INFO_TOP, INFO_W, INFO_H = BTN_INFORMAZIONI[1:]
-FIELD_DEFAULT = {"txtWidth": 20, "txtHeight": 10}
-MAX_CLIENT_H = 32767  # the window's size hints: no height limit of its own
+FIELD_DEFAULT = dict(zip(("txtWidth", "txtHeight"), default_board_size()))
+MAX_CLIENT_H = 32767  # no height limit of its own: the largest an X window can be
 
 # Boards up to this many cells are filled; those needing more than twice the physical memory
 # must be refused with the error report. Sizes in between would really be allocated (gigabytes):

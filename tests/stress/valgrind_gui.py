@@ -17,7 +17,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gui"))
 from guitest import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, BTN_GENERAZIONE,  # noqa: E402
                      BTN_INFORMAZIONI, SPLASH_NAME_RE, TXT_TIMER, Desktop, Engine, MainWindow,
-                     Scenario, TestFailure, args, log, repo_root, send_wm_delete)
+                     Scenario, TestFailure, args, log, poll_until, repo_root, send_wm_delete)
 
 SLOW = 120  # seconds for anything that takes a moment without valgrind
 
@@ -34,9 +34,9 @@ def glib_suppressions():
 def wait_fill(w, since):
     """The seed of the 60 x 60 fill the picture shows: the wall-clock second at which the
     program handled the click, so one of the seconds from `since` on."""
-    deadline = time.monotonic() + SLOW
     boards = {}
-    while True:
+
+    def shown_seed():
         for second in range(since, int(time.time()) + 1):
             if second not in boards:
                 boards[second] = w.engine.board(60, 60, second & 0xFFFFFFFF)
@@ -44,10 +44,11 @@ def wait_fill(w, since):
         for second, board in boards.items():
             if w.shows(shot, board) is None:
                 return second & 0xFFFFFFFF
-        if time.monotonic() > deadline:
-            raise TestFailure(f"Casuale: the picture shows none of the fills of the seconds "
-                              f"{since}..{max(boards)}")
-        time.sleep(0.2)
+        return None
+
+    return poll_until(shown_seed, SLOW, every=0.2,
+                      failure=lambda: "Casuale: the picture shows none of the fills of the "
+                      f"seconds {since}..{max(boards)}")
 
 
 def main():
@@ -107,11 +108,8 @@ def main():
 
             sc.step("Informazioni: the title window, then the browser")
             w.click(BTN_INFORMAZIONI)
-            deadline = time.monotonic() + SLOW
-            while not d.browser_calls(browser_log):
-                if time.monotonic() > deadline:
-                    raise TestFailure(f"the browser was not called within {SLOW} s")
-                time.sleep(0.2)
+            poll_until(lambda: d.browser_calls(browser_log), SLOW, every=0.2,
+                       failure=f"the browser was not called within {SLOW} s")
             sc.ok(d.wait_no_window(SPLASH_NAME_RE, SLOW) is not None,
                   "the title window stayed up after Informazioni")
 
