@@ -1342,6 +1342,26 @@ class MainWindow:
         self.shown_at = None
         self.background = None
 
+    def close(self, sc, timeout=15):
+        """Closes the window as a person does, through the window manager: the program must end
+        with exit code 0 and no sanitizer report."""
+        send_wm_delete(self.d.display, self.wid)
+        check_exit_and_sanitizers(self.d, sc, timeout)
+
+    def answer_continua(self, sc, dialog, shown, stepped):
+        """Return on the error report `dialog` (its one button, Continua): the report closes,
+        the program goes on showing the board `shown`, and Generazione steps it to `stepped`."""
+        d = self.d
+        d.key(dialog, "Return")
+        sc.ok(d.wait_no_window(ERROR_NAME_RE, 10) is not None,
+              "the error report is still open 10 s after Return")
+        sc.ok(d.proc.poll() is None, f"Return on the error report ended the program "
+              f"({d.proc.returncode})")
+        self.wait_picture(shown, "after Continua")
+        self.click(BTN_GENERAZIONE)
+        self.wait_picture(stepped, "Generazione after Continua")
+        check_no_sanitizer_report(d, sc)
+
     def wait_shown(self, timeout=30):
         self.wid = self.d.wait_window(MAIN_NAME_RE, timeout)
         self.shown_at = time.monotonic()

@@ -16,8 +16,8 @@ import subprocess
 import sys
 import time
 
-from guitest import (MAIN_TITLE, SPLASH_NAME_RE, Desktop, Scenario, TestFailure, args,
-                     check_exit_and_sanitizers, poll_until, send_wm_delete, start_main)
+from guitest import (MAIN_TITLE, SPLASH_NAME_RE, Desktop, Scenario, TestFailure, args, poll_until,
+                     start_main)
 
 PICTURE_NAME = "Griglia dell'automa cellulare"
 FIELDS = ("Larghezza", "Altezza", "Intervallo (ms)")
@@ -247,8 +247,7 @@ def scenario(sc, d, bus, tool_path):
         raise TestFailure("the title window is still up 15 s after Informazioni")
 
     sc.step("closing")
-    send_wm_delete(d.display, w.wid)
-    check_exit_and_sanitizers(d, sc)
+    w.close(sc)
 
 
 if __name__ == "__main__":

@@ -5,9 +5,8 @@ large for memory (the error report, then work goes on with the old board)."""
 
 import sys
 
-from guitest import (BTN_CASUALE, BTN_GENERAZIONE, ERROR_NAME_RE, TXT_HEIGHT, TXT_WIDTH,
-                     Desktop, Scenario, args, check_exit_and_sanitizers, check_no_sanitizer_report,
-                     send_wm_delete, start_main)
+from guitest import (BTN_CASUALE, BTN_GENERAZIONE, ERROR_NAME_RE, TXT_HEIGHT, TXT_WIDTH, Desktop,
+                     Scenario, args, start_main)
 
 # (Larghezza, Altezza, columns, rows): what the fields hold and the board "Casuale" must make.
 SIZE_CASES = [
@@ -74,18 +73,10 @@ def main():
             w.click(BTN_GENERAZIONE)
             w.stays(still, 0.5, "Generazione while the error report is open", exclude=covered)
             sc.ok(d.find_windows(ERROR_NAME_RE) == [dialog], "the error report went away")
-            d.key(dialog, "Return")
-            sc.ok(d.wait_no_window(ERROR_NAME_RE, 10) is not None,
-                  "the error report is still open 10 s after Return")
-            sc.ok(d.proc.poll() is None, "Return on the error report ended the program")
-            w.wait_picture(boards[1], "after Continua")
-            w.click(BTN_GENERAZIONE)
-            w.wait_picture(boards[2], "Generazione after Continua")
-            check_no_sanitizer_report(d, sc)
+            w.answer_continua(sc, dialog, boards[1], boards[2])
 
             sc.step("closing the window")
-            send_wm_delete(d.display, w.wid)
-            check_exit_and_sanitizers(d, sc)
+            w.close(sc)
 
     return sc.main(body)
 

@@ -7,8 +7,7 @@ import sys
 import time
 
 from guitest import (BTN_CASUALE, BTN_GENERAZIONE, ERROR_NAME_RE, TXT_HEIGHT, TXT_WIDTH, Desktop,
-                     Scenario, TestFailure, args, check_exit_and_sanitizers, send_wm_delete,
-                     start_main)
+                     Scenario, TestFailure, args, start_main)
 from xcursor import BUSY_NAMES, XC_WATCH, CursorProbe, CursorWatcher
 
 BIG = 4000  # 16 million cells: above the size that shows the busy cursor
@@ -90,8 +89,7 @@ def main():
             sc.ok(not any(map(is_busy, seen)), f"a busy cursor for a 60 x 60 board ({seen})")
 
             sc.step("closing the window")
-            send_wm_delete(d.display, w.wid)
-            check_exit_and_sanitizers(d, sc)
+            w.close(sc)
 
     return sc.main(body)
 

@@ -10,10 +10,9 @@ import subprocess
 import sys
 import time
 
-from guitest import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, BTN_GENERAZIONE, TXT_HEIGHT,
-                     TXT_TIMER, TXT_WIDTH, Desktop, Scenario, TestFailure, args,
-                     check_exit_and_sanitizers, read_board, cell_size, require, send_wm_delete,
-                     start_main)
+from guitest import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, BTN_GENERAZIONE, TXT_HEIGHT, TXT_TIMER,
+                     TXT_WIDTH, Desktop, Scenario, TestFailure, args, read_board, cell_size,
+                     require, start_main)
 
 STEPS = 4            # single steps of the young soup, each compared in full
 RUN_SECONDS = 0.8    # of a 1 ms run
@@ -124,8 +123,7 @@ def run(sc, binary, tool_path, shared):
         sc.step(f"  stopped at generation {g}")
 
         sc.step(f"{label}: closing lets go of every segment")
-        send_wm_delete(d.display, w.wid)
-        check_exit_and_sanitizers(d, sc)
+        w.close(sc)
         left_over = segments(pid)
         sc.ok(not left_over, f"shared-memory segments left after the close: {left_over}")
 

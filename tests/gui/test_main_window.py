@@ -6,8 +6,7 @@ import sys
 import time
 
 from guitest import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, BTN_GENERAZIONE, CLIENT_H, CLIENT_W,
-                     MAIN_LAYOUT, MAIN_TITLE, TXT_TIMER, Desktop, Scenario, args,
-                     check_exit_and_sanitizers, send_wm_delete, start_main)
+                     MAIN_LAYOUT, MAIN_TITLE, TXT_TIMER, Desktop, Scenario, args, start_main)
 
 # Each label's caption and where the layout puts it.
 LABELS = {MAIN_LAYOUT.value(n, "Caption"): MAIN_LAYOUT.rect(n)[:2]
@@ -110,8 +109,7 @@ def main():
             before = w.picture_bytes()
             w.click(BTN_AVVIO)
             w.wait_change(before, 10, "Avvio 1 ms")
-            send_wm_delete(d.display, w.wid)
-            check_exit_and_sanitizers(d, sc)
+            w.close(sc)
 
     return sc.main(body)
 

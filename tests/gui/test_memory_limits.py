@@ -18,9 +18,8 @@ import subprocess
 import sys
 import tempfile
 
-from guitest import (BTN_CASUALE, BTN_GENERAZIONE, ERROR_NAME_RE, TXT_HEIGHT, TXT_WIDTH, Desktop,
-                     Scenario, check_exit_and_sanitizers, check_no_sanitizer_report, log,
-                     send_wm_delete, start_main)
+from guitest import (BTN_CASUALE, ERROR_NAME_RE, TXT_HEIGHT, TXT_WIDTH, Desktop,
+                     Scenario, log, start_main)
 
 SKIP = 77
 CGROUP_LIMIT = 1 << 30
@@ -138,18 +137,10 @@ def main():
                   "the picture around the error report changed")
 
             sc.step("Return (Continua): the old picture stays, Generazione steps it")
-            d.key(dialog, "Return")
-            sc.ok(d.wait_no_window(ERROR_NAME_RE, 10) is not None,
-                  "the error report is still open 10 s after Return")
-            sc.ok(d.proc.poll() is None, f"the program ended ({d.proc.returncode})")
-            w.wait_picture(boards[0], "after Continua")
-            w.click(BTN_GENERAZIONE)
-            w.wait_picture(boards[1], "Generazione after Continua")
-            check_no_sanitizer_report(d, sc)
+            w.answer_continua(sc, dialog, boards[0], boards[1])
 
             sc.step("closing the window")
-            send_wm_delete(d.display, w.wid)
-            check_exit_and_sanitizers(d, sc)
+            w.close(sc)
 
     try:
         return sc.main(body)

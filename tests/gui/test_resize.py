@@ -5,8 +5,8 @@ right edge, and the board is fitted to the picture's new size at the next paint.
 import sys
 
 from guitest import (BTN_CASUALE, BTN_GENERAZIONE, BTN_INFORMAZIONI, CLIENT_W, MAX_CLIENT_W,
-                     MIN_CLIENT_H, TXT_HEIGHT, TXT_WIDTH, Desktop, Scenario, args,
-                     check_exit_and_sanitizers, poll_until, send_wm_delete, start_main)
+                     MIN_CLIENT_H, TXT_HEIGHT, TXT_WIDTH, Desktop, Scenario, args, poll_until,
+                     start_main)
 
 MAX_WIDTH, MIN_HEIGHT = MAX_CLIENT_W, MIN_CLIENT_H
 INFO_RIGHT_GAP = CLIENT_W - BTN_INFORMAZIONI[0]  # 116: the button's left edge from the right
@@ -84,8 +84,7 @@ def main():
                 d.park_mouse()
                 w.wait_picture(board, f"{command} at {size[0]} x {size[1]}")
 
-            send_wm_delete(d.display, w.wid)
-            check_exit_and_sanitizers(d, sc)
+            w.close(sc)
 
     return sc.main(body)
 

@@ -8,8 +8,7 @@ import sys
 import time
 
 from guitest import (BTN_CASUALE, BTN_GENERAZIONE, BTN_INFORMAZIONI, MAIN_TITLE, SPLASH_TITLE,
-                     Desktop, Engine, MainWindow, Scenario, WindowWatcher, args,
-                     check_exit_and_sanitizers, send_wm_delete)
+                     Desktop, Engine, MainWindow, Scenario, WindowWatcher, args)
 
 SPLASH = SPLASH_TITLE
 BLOCK = 2.0
@@ -76,8 +75,7 @@ def main():
                 extra = watch.all_names() - {MAIN_TITLE, SPLASH}
                 sc.ok(not extra, f"windows other than the main and title windows: {extra}")
 
-            send_wm_delete(d.display, w.wid)
-            check_exit_and_sanitizers(d, sc)
+            w.close(sc)
 
     return sc.main(body)
 

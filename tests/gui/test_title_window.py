@@ -12,8 +12,7 @@ import time
 from guitest import (BTN_AVVIO, BTN_CASUALE, BTN_INFORMAZIONI, MAIN_TITLE, SPLASH_LAYOUT,
                      SPLASH_NAME_RE, SPLASH_TITLE, TXT_HEIGHT, TXT_TIMER, TXT_WIDTH, Desktop,
                      Engine, MainWindow, Scenario, SplashPicture, TestFailure, WindowWatcher, args,
-                     check_exit_and_sanitizers, info_page_url, poll_until, repo_root,
-                     send_wm_delete, wait_splash_drawn)
+                     info_page_url, poll_until, repo_root, wait_splash_drawn)
 
 SPLASH = SPLASH_TITLE
 SPLASH_SIZE = SPLASH_LAYOUT.client_size()
@@ -190,8 +189,7 @@ def main():
                       f"unexpected windows: {watch.all_names() - {MAIN_TITLE, SPLASH}}")
 
             sc.step("closing the main window during the run")
-            send_wm_delete(d.display, w.wid)
-            check_exit_and_sanitizers(d, sc)
+            w.close(sc)
             sc.ok(len(d.browser_calls(browser_log)) == 2, "the browser was called again")
 
     return sc.main(body)

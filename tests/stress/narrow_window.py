@@ -11,8 +11,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gui"))
 from guitest import (BTN_CASUALE, BTN_GENERAZIONE, TXT_HEIGHT, TXT_WIDTH, Desktop,  # noqa: E402
-                     Scenario, args, check_exit_and_sanitizers, poll_until, send_wm_delete,
-                     start_main)
+                     Scenario, args, poll_until, start_main)
 
 COLUMNS, ROWS = 3, 17  # cells of 35 px in the first window size: a shift shows at once
 
@@ -42,8 +41,7 @@ def main():
                 d.park_mouse()
                 w.wait_picture(boards[generation], f"generation {generation} after the window "
                                f"was {narrow} px wide", timeout=10)
-            send_wm_delete(d.display, w.wid)
-            check_exit_and_sanitizers(d, sc)
+            w.close(sc)
 
     return sc.main(body)
 

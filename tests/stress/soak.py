@@ -14,8 +14,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gui"))
 from guitest import (BTN_AVVIO, BTN_CASUALE, MAIN_LAYOUT, TXT_HEIGHT, TXT_TIMER,  # noqa: E402
-                     TXT_WIDTH, Desktop, Scenario, TestFailure, add_wm_option,
-                     check_exit_and_sanitizers, log, send_wm_delete, start_main)
+                     TXT_WIDTH, Desktop, Scenario, TestFailure, add_wm_option, log, start_main)
 
 COLUMNS, ROWS = MAIN_LAYOUT.rect("oImg")[2:]  # the picture's size in the window's first size
 
@@ -97,8 +96,7 @@ def main():
             sc.ok(xgrowth <= a.limit_kib,
                   f"the X server's resident memory grew by {xgrowth} KiB after the warm-up "
                   f"(limit {a.limit_kib} KiB): resources of the program left on the server?")
-            send_wm_delete(d.display, w.wid)
-            check_exit_and_sanitizers(d, sc, timeout=30)
+            w.close(sc, timeout=30)
 
     return sc.main(body)
 
