@@ -1,7 +1,8 @@
 // Generation speed: the rule written literally (every neighbour read at wrapped coordinates
 // with %, then the new board copied over the old) next to Board::NextGeneration with each kernel
-// this CPU can run, on random boards of the same sizes. items_per_second is cell updates per
-// second.
+// this CPU can run, on random boards of the same sizes, and a plain copy of as many cells: what
+// any step must at least move, which bounds a board larger than the caches. items_per_second is
+// cell updates (or cells copied) per second.
 //
 // Fill speed: FillRandom again at the size the board has (what "Casuale" does most of the time),
 // FillRandom of a new size (the first fill: the boards are allocated), and, as the bound both
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <random>
@@ -72,6 +74,19 @@ void BM_NextGeneration(benchmark::State& state, const life::StepKernel* kernel,
   SetCellRate(state, columns, rows);
 }
 
+// The floor for a step: one board read, the other written, with nothing computed.
+void BM_CopyCells(benchmark::State& state, std::int32_t columns, std::int32_t rows) {
+  const auto count = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
+  std::vector<std::int32_t> from(count, 1), to(count, 0);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), count * sizeof(std::int32_t));
+    std::swap(from, to);
+    benchmark::DoNotOptimize(from.data());
+    benchmark::ClobberMemory();
+  }
+  SetCellRate(state, columns, rows);
+}
+
 // The bound for a fill: one MT19937 output per cell, every output used.
 void BM_Mt19937(benchmark::State& state, std::int32_t columns, std::int32_t rows) {
   const std::int64_t count = static_cast<std::int64_t>(columns) * rows;
@@ -119,6 +134,8 @@ int main(int argc, char** argv) {
   for (const auto& [columns, rows] : kSizes) {
     const std::string size = std::to_string(columns) + "x" + std::to_string(rows);
     benchmark::RegisterBenchmark(("Literal/" + size).c_str(), BM_Literal, columns, rows)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("CopyCells/" + size).c_str(), BM_CopyCells, columns, rows)
         ->Unit(benchmark::kMicrosecond);
     for (const life::StepKernel& kernel : life::availableKernels()) {
       benchmark::RegisterBenchmark(
