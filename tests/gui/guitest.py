@@ -4,6 +4,7 @@ with a frozen wall clock, clicks and typing, screenshots, and the boards the eng
 Standard library only. Every call that could block has a timeout."""
 
 import argparse
+import array
 import configparser
 import ctypes
 import ctypes.util
@@ -374,7 +375,15 @@ class _XImage(ctypes.Structure):
                 ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
                 ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
                 ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
-                ("bits_per_pixel", ctypes.c_int)]
+                ("bits_per_pixel", ctypes.c_int), ("red_mask", ctypes.c_ulong),
+                ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
+
+
+def _channel_table(mask):
+    """Each 16-bit pixel's value of the colour channel `mask` selects, as 0-255."""
+    shift = (mask & -mask).bit_length() - 1
+    top = mask >> shift
+    return [((p & mask) >> shift) * 255 // top for p in range(1 << 16)]
 
 
 # Xlib's default error handler ends the process; a window gone between two requests (the
@@ -532,14 +541,24 @@ class XDisplay:
             raise TestFailure(f"XGetImage of {width} x {height} at ({left}, {top}) failed")
         try:
             im = image.contents
-            if im.bits_per_pixel != 32 or im.byte_order != 0:  # B, G, R, pad: LSBFirst
+            if im.bits_per_pixel not in (16, 32) or im.byte_order != 0:  # LSBFirst
                 raise TestFailure(f"screen format: {im.bits_per_pixel} bits a pixel, "
                                   f"byte order {im.byte_order}")
             raw = ctypes.string_at(im.data, im.bytes_per_line * height)
+            masks = (im.red_mask, im.green_mask, im.blue_mask)
         finally:
             x11.XFree(image.contents.data)
             x11.XFree(image)
         rgb = bytearray(width * height * 3)
+        if im.bits_per_pixel == 16:
+            tables = [_channel_table(m) for m in masks]
+            for y in range(height):
+                pixels = array.array("H", raw[y * im.bytes_per_line:
+                                              y * im.bytes_per_line + width * 2])
+                out = y * width * 3
+                for channel, table in enumerate(tables):
+                    rgb[out + channel:out + width * 3:3] = bytes(table[p] for p in pixels)
+            return Image(width, height, bytes(rgb))
         for y in range(height):
             row = raw[y * im.bytes_per_line:y * im.bytes_per_line + width * 4]
             out = y * width * 3
@@ -578,11 +597,13 @@ class XServer:
 
     SCREEN_W, SCREEN_H = 1280, 1024
 
-    def __init__(self, workdir, args=()):
+    def __init__(self, workdir, args=(), depth=24):
         """args: more options for Xvfb (e.g. "-extension", "MIT-SHM" to start one without
-        shared memory, as a remote display is)."""
+        shared memory, as a remote display is); depth: bits per pixel of the screen (16 as many
+        remote desktops run)."""
         self.dir = workdir
         self.args = list(args)
+        self.depth = depth
         self.process = None
         self.display = None
 
@@ -590,7 +611,7 @@ class XServer:
         read_fd, write_fd = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-             f"{self.SCREEN_W}x{self.SCREEN_H}x24", "-nolisten", "tcp"] + self.args,
+             f"{self.SCREEN_W}x{self.SCREEN_H}x{self.depth}", "-nolisten", "tcp"] + self.args,
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
             stderr=open(os.path.join(self.dir, "xvfb.log"), "wb"))
         os.close(write_fd)
@@ -1003,13 +1024,13 @@ class Desktop:
 
     SCREEN_W, SCREEN_H = XServer.SCREEN_W, XServer.SCREEN_H
 
-    def __init__(self, binary, name, wm=None, xvfb_args=()):
+    def __init__(self, binary, name, wm=None, xvfb_args=(), depth=24):
         wm = window_manager(wm)
         require("Xvfb", WINDOW_MANAGERS[wm][0][0], "xdotool", "xwininfo", "xprop")
         self.name = name
         self.dir = tempfile.mkdtemp(prefix=f"orvanto-{name}-")
         self.failed = False
-        self.server = XServer(self.dir, xvfb_args)
+        self.server = XServer(self.dir, xvfb_args, depth)
         self.wm = WindowManager(wm, self.server, self.dir)
         self.program = Program(binary, self.server, self.dir)
         self.browser = FakeBrowser(self.dir)

@@ -1,17 +1,19 @@
 #!/usr/bin/env python3
 """What reaches the screen, pixel for pixel, however the program finds and sends the changes:
 single steps of a young 874 x 607 soup at one pixel per cell, a 1 ms run stopped with Arresto,
-the window resized during a run, another window moved over the picture and away. Run twice: on
-an X server with MIT-SHM (the picture goes through shared memory) and on one without it (as a
-remote display is). The shared-memory segments the program makes are counted with `ipcs -m`:
-one for the picture at most, let go at every new picture size and at the close."""
+the window resized during a run, another window moved over the picture and away. Run three
+times: on an X server with MIT-SHM (the picture goes through shared memory), on one without it
+(as a remote display is), and on a 16-bit screen, whose pixel format the toolkit converts to.
+The shared-memory segments the program makes are counted with `ipcs -m`: one for the picture at
+most, let go at every new picture size and at the close (on the 16-bit screen they are the
+toolkit's, and only the close is checked)."""
 
 import subprocess
 import sys
 import time
 
 from guitest import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, BTN_GENERAZIONE, TXT_HEIGHT, TXT_TIMER,
-                     TXT_WIDTH, Desktop, Scenario, TestFailure, args, read_board, cell_size,
+                     TXT_WIDTH, Desktop, Scenario, args, read_board, cell_size, poll_until,
                      require, start_main)
 
 STEPS = 4            # single steps of the young soup, each compared in full
@@ -37,25 +39,31 @@ def stopped_generation(w, columns, rows, what):
     engine; then every pixel is compared with it. Returns the generation."""
     area = w.picture_area()
     cs = cell_size(columns, rows, area[2], area[3])
-    deadline = time.monotonic() + 15
-    while True:
-        shot = w.d.screenshot()
-        board = read_board(shot, area[:2], columns, rows, cs)
-        generation = w.engine.find(board, w.seed, MAX_GENERATIONS) if board else None
-        if generation is not None:
-            break
-        if time.monotonic() > deadline:
-            raise TestFailure(f"{what}: the picture is no generation up to {MAX_GENERATIONS}")
-        time.sleep(0.2)
+
+    def shown_generation():
+        board = read_board(w.d.screenshot(), area[:2], columns, rows, cs)
+        return w.engine.find(board, w.seed, MAX_GENERATIONS) if board else None
+
+    generation = poll_until(shown_generation, 15, every=0.2, failure=f"{what}: the picture is "
+                            f"no generation up to {MAX_GENERATIONS}")
     w.wait_picture(w.engine.board(columns, rows, w.seed, generation), f"{what}, generation "
                    f"{generation}", timeout=5)
     return generation
 
 
-def run(sc, binary, tool_path, shared):
-    label = "with MIT-SHM" if shared else "without MIT-SHM"
-    xvfb_args = () if shared else ("-extension", "MIT-SHM")
-    with Desktop(binary, "display-" + ("shm" if shared else "noshm"), xvfb_args=xvfb_args) as d:
+# How the picture reaches the screen: (label, Xvfb options, screen depth, whether the program's
+# own segments are counted).
+DISPLAYS = {
+    "shm": ("with MIT-SHM", (), 24, True),
+    "noshm": ("without MIT-SHM", ("-extension", "MIT-SHM"), 24, True),
+    "depth16": ("on a 16-bit screen", (), 16, False),
+}
+
+
+def run(sc, binary, tool_path, kind):
+    label, xvfb_args, depth, counted = DISPLAYS[kind]
+    shared = not xvfb_args
+    with Desktop(binary, "display-" + kind, xvfb_args=xvfb_args, depth=depth) as d:
         sc.step(f"{label}: start-up")
         w = start_main(d, tool_path)
         pid = d.proc.pid
@@ -73,9 +81,9 @@ def run(sc, binary, tool_path, shared):
             d.park_mouse()
             w.wait_picture(boards[g], f"Generazione {g}")
         ours = set(segments(pid)) - before
-        if shared:
+        if counted and shared:
             sc.ok(len(ours) == 1, f"{len(ours)} shared-memory segments for one picture: {ours}")
-        else:
+        elif counted:
             sc.ok(not ours, f"shared-memory segments on a display without MIT-SHM: {ours}")
 
         sc.step(f"{label}: a 1 ms run stopped with Arresto")
@@ -110,10 +118,9 @@ def run(sc, binary, tool_path, shared):
             d.resize(w.wid, width, height)
             time.sleep(0.4)
             mine = set(segments(pid)) - before
-            sc.ok(len(mine) <= 1, f"{len(mine)} shared-memory segments after a resize to "
-                  f"{width} x {height}: {mine}")
-            if not shared:
-                sc.ok(not mine, f"shared-memory segments without MIT-SHM: {mine}")
+            if counted:
+                sc.ok(len(mine) <= (1 if shared else 0), f"{len(mine)} shared-memory segments "
+                      f"after a resize to {width} x {height} {label}: {mine}")
         w.click(BTN_ARRESTO)
         d.park_mouse()
         geometry = w.geometry()
@@ -134,8 +141,8 @@ def main():
 
     def body():
         require("ipcs", "xlogo")
-        run(sc, binary, tool_path, shared=True)
-        run(sc, binary, tool_path, shared=False)
+        for kind in DISPLAYS:
+            run(sc, binary, tool_path, kind)
 
     return sc.main(body)
 
