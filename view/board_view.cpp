@@ -7,7 +7,7 @@
 namespace view {
 namespace {
 
-// Step 4 of the picture: one square per cell, column by column, through any canvas.
+// The cells: one square each, column by column, through any canvas.
 template <class Canvas>
 [[gnu::always_inline]] inline void PaintCells(const life::Board& board, Canvas& canvas,
                                               std::int32_t cellSize) {
