@@ -92,6 +92,14 @@ void TForm::WindowDestroy::operator()(GtkWidget* window) const noexcept {
   g_object_unref(window);
 }
 
+// No X window can be larger than SHRT_MAX pixels a side, and that includes the frame a window
+// manager puts around ours. Asked for a client that leaves no room for the frame, openbox still
+// gives the client that size, but the toolkit keeps the controls laid out for the size before
+// (a button anchored right stays where it was, over its neighbour). So a window with no limit of
+// its own stops short of the largest by room enough for a title bar and borders.
+constexpr int kFrameRoom = 128;
+constexpr int kLargestClientSide = SHRT_MAX - kFrameRoom;
+
 void TForm::ApplyWindowProperties() {
   const ComponentLayout& form = layout_.form;
   GtkWindow* window = GTK_WINDOW(window_.get());
@@ -108,8 +116,8 @@ void TForm::ApplyWindowProperties() {
   GdkGeometry hints{};
   hints.min_width = form.IntProperty("MinWidth", 1);
   hints.min_height = form.IntProperty("MinHeight", 1);
-  hints.max_width = form.IntProperty("MaxWidth", SHRT_MAX);
-  hints.max_height = form.IntProperty("MaxHeight", SHRT_MAX);
+  hints.max_width = form.IntProperty("MaxWidth", kLargestClientSide);
+  hints.max_height = form.IntProperty("MaxHeight", kLargestClientSide);
   gtk_window_set_geometry_hints(window, nullptr, &hints,
                                 static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
   const std::string position = form.Property("Position", "Default");

@@ -82,8 +82,9 @@ FIELD_TEXTS = {n: MAIN_LAYOUT.value(n, "Text") for n in ("txtWidth", "txtHeight"
 
 
 def source_constant(file, name, value_re):
-    """The value a constant `name` is given in the program's source file `file` (under ui/)."""
-    path = os.path.join(repo_root(), "ui", file)
+    """The value a constant `name` is given in the program's source file `file` (a path from
+    the top of the tree)."""
+    path = os.path.join(repo_root(), file)
     with open(path, encoding="utf-8") as f:
         m = re.search(r"\b" + re.escape(name) + r"\s*=\s*(" + value_re + r");", f.read())
     if not m:
@@ -93,12 +94,18 @@ def source_constant(file, name, value_re):
 
 def info_page_url():
     """The address "Informazioni" opens, as ui/MainForm.h writes it."""
-    return source_constant("MainForm.h", "InfoPageUrl", r'"[^"]*"')[1:-1]
+    return source_constant("ui/MainForm.h", "InfoPageUrl", r'"[^"]*"')[1:-1]
+
+
+def largest_client_side():
+    """How wide or high a window with no limit of its own can be made: the largest X window
+    less the room platform/form.cpp keeps for the window manager's frame."""
+    return 32767 - int(source_constant("platform/form.cpp", "kFrameRoom", r"\d+"))
 
 
 def default_board_size():
     """The columns and rows a size field that holds no number stands for (ui/MainForm.cpp)."""
-    return tuple(int(source_constant("MainForm.cpp", name, r"\d+"))
+    return tuple(int(source_constant("ui/MainForm.cpp", name, r"\d+"))
                  for name in ("kDefaultColumns", "kDefaultRows"))
 
 

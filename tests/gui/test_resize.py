@@ -5,18 +5,22 @@ right edge, and the board is fitted to the picture's new size at the next paint.
 import sys
 
 from guitest import (BTN_CASUALE, BTN_GENERAZIONE, BTN_INFORMAZIONI, CLIENT_W, MAX_CLIENT_W,
-                     MIN_CLIENT_H, TXT_HEIGHT, TXT_WIDTH, Desktop, Scenario, args, poll_until,
-                     start_main)
+                     MIN_CLIENT_H, TXT_HEIGHT, TXT_WIDTH, Desktop, Scenario, args,
+                     largest_client_side, poll_until, start_main)
 
 MAX_WIDTH, MIN_HEIGHT = MAX_CLIENT_W, MIN_CLIENT_H
 INFO_RIGHT_GAP = CLIENT_W - BTN_INFORMAZIONI[0]  # 116: the button's left edge from the right
 
 # (requested client size, size it must get, Larghezza, Altezza, command). None: fields as
-# they are; "Generazione" steps the board already there.
+# they are (or, for the command, no command: the picture is taller than the screen);
+# "Generazione" steps the board already there.
 CASES = [
     ((1000, 600), (MAX_WIDTH, 600), "60", "60", "Casuale"),   # wider than allowed
     ((MAX_WIDTH, 100), (MAX_WIDTH, MIN_HEIGHT), None, None, "Generazione"),  # lower than allowed
     ((860, 500), (860, 500), "97", "10", "Casuale"),          # the width decides the cell size
+    # As high as an X window can be, and wider: the frame must still fit (openbox lets a window
+    # grow past the screen), and the controls follow the new width.
+    ((4000, 32767), (MAX_WIDTH, largest_client_side()), None, None, None),
     ((MAX_WIDTH, 500), (MAX_WIDTH, 500), None, None, "Generazione"),
     ((MAX_WIDTH, 672), (MAX_WIDTH, 672), "60", "60", "Generazione"),  # old board, old size
 ]
@@ -69,6 +73,8 @@ def main():
                 if width_text is not None:
                     w.set_field(TXT_WIDTH, width_text)
                     w.set_field(TXT_HEIGHT, height_text)
+                if command is None:
+                    continue
                 if command == "Casuale":
                     columns, rows = int(width_text), int(height_text)
                     state = (columns, rows, 0)

@@ -6,7 +6,7 @@ fast as the X server takes it, against the real program on a private Xvfb with o
 
 Clicks on every button; texts typed into the three fields (numbers in every syntax the fields
 accept, huge, negative and out-of-range values, blanks, letters, long and non-ASCII texts);
-runs at 0-5 ms; resizes from 1 px wide to 32767 px high; "Informazioni" with a desktop browser
+runs at 0-5 ms; resizes from 1 px wide to the highest a window can be; "Informazioni" with a desktop browser
 (first program start) and without one (second start); boards too large for memory, whose error
 report is answered "Continua". The sequence depends on the seed alone: the same --seed and
 --events replay it.
@@ -30,8 +30,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from guitest import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, BTN_GENERAZIONE,  # noqa: E402
                      BTN_INFORMAZIONI, CLIENT_H, CLIENT_W, ERROR_NAME_RE, FIELD_TEXTS,
                      MAX_CLIENT_W, MIN_CLIENT_H, TXT_HEIGHT, TXT_TIMER, TXT_WIDTH, Desktop,
-                     TestFailure, add_wm_option, default_board_size, log, poll_until, repo_root,
-                     send_wm_delete, start_main, window_manager)
+                     TestFailure, add_wm_option, default_board_size, largest_client_side, log,
+                     poll_until, repo_root, send_wm_delete, start_main, window_manager)
 
 # Client rectangles of what can be clicked; "Informazioni" is anchored right (see ranges_at).
 CONTROLS = {"txtWidth": TXT_WIDTH, "txtHeight": TXT_HEIGHT, "Casuale": BTN_CASUALE,
@@ -40,7 +40,8 @@ CONTROLS = {"txtWidth": TXT_WIDTH, "txtHeight": TXT_HEIGHT, "Casuale": BTN_CASUA
 INFO_RIGHT = CLIENT_W - BTN_INFORMAZIONI[0]
 INFO_TOP, INFO_W, INFO_H = BTN_INFORMAZIONI[1:]
 FIELD_DEFAULT = dict(zip(("txtWidth", "txtHeight"), default_board_size()))
-MAX_CLIENT_H = 32767  # no height limit of its own: the largest an X window can be
+X_LARGEST = 32767  # the largest side an X window can have
+MAX_CLIENT_H = largest_client_side()  # the main window has no height limit of its own
 
 # Boards up to this many cells are filled; those needing more than twice the physical memory
 # must be refused with the error report. Sizes in between would really be allocated (gigabytes):
@@ -238,7 +239,7 @@ class Sequence:
             m = self.min_width
             w, h = rng.choice([m, m + 1, rng.randint(m, 60)]), rng.choice([1, 100, 150, 160])
         else:  # "max": the width is capped, the height is not (beyond the screen)
-            w, h = rng.choice([880, 1500, 4000]), rng.choice([1200, 4000, MAX_CLIENT_H])
+            w, h = rng.choice([880, 1500, 4000]), rng.choice([1200, 4000, X_LARGEST])
         self.width = min(max(w, 1), MAX_CLIENT_W)
         self.height = min(max(h, MIN_CLIENT_H), MAX_CLIENT_H)
         self.widths.add(self.width)
@@ -478,24 +479,27 @@ class Runner:
         time.sleep(0.02)
 
     def wait_size(self, width, height, timeout=20):
-        """Waits for the client area the window's size hints give. A height taller than the
-        screen is the window manager's to cut (openbox lets the window grow past the screen,
-        metacity and xfwm4 keep it on it): then any height up to it will do, once it holds."""
-        deadline = time.monotonic() + timeout
-        last = None
-        while True:
+        """Waits for the client area the window's size hints give, at a place that holds. A
+        height taller than the screen is the window manager's to cut (openbox lets the window
+        grow past the screen, metacity and xfwm4 keep it on it): then any height up to it will
+        do, once it holds."""
+        last = [None]
+
+        def settled():
             g = self.w.geometry()
-            size = (g["width"], g["height"])
-            if size == (width, height):
+            held, last[0] = g == last[0], g
+            if not held:
+                return None
+            if (g["width"], g["height"]) == (width, height):
                 return g
             if height > self.d.SCREEN_H and g["width"] == width and \
-                    MIN_CLIENT_H <= g["height"] < height and size == last:
+                    MIN_CLIENT_H <= g["height"] < height:
                 return g
-            if time.monotonic() > deadline:
-                raise TestFailure(f"client area {g['width']} x {g['height']}, asked for "
-                                  f"{width} x {height}")
-            last = size
-            time.sleep(0.3 if height > self.d.SCREEN_H else 0.05)
+            return None
+
+        return poll_until(settled, timeout, every=0.3 if height > self.d.SCREEN_H else 0.05,
+                          failure=lambda: f"client area {last[0]['width']} x "
+                          f"{last[0]['height']}, asked for {width} x {height}")
 
     def reachable(self, x, y):
         """Brings the window back on screen where the client point (x, y) is off it, as a
@@ -537,7 +541,15 @@ class Runner:
                 argv += ["type", "--delay", delay, "--", text]
             self.x(*argv, timeout=30 + len(text) * delay / 100)
         elif kind == "resize":
-            self.x("windowsize", wid, *e[2:])
+            _, _, width, height = e
+            self.x("windowsize", wid, width, height)
+            # The window manager applies a resize in its own time and may move the window with
+            # it (openbox moves a window that grows taller than the screen up to the screen's
+            # top): a click placed against where the window was would land elsewhere. So the
+            # run goes on once the window has its new size and place; the program lays itself
+            # out when it gets to it.
+            self.wait_size(min(max(width, 1), MAX_CLIENT_W),
+                           min(max(height, MIN_CLIENT_H), MAX_CLIENT_H))
         elif kind == "settle":
             # The window manager applies a resize in its own time, the program lays itself
             # out when it gets to it: wait for both.
