@@ -506,16 +506,27 @@ class Runner:
         person drags it back: openbox keeps the place of a window taller than the screen after
         it shrinks again, partly above the screen's top, and a pointer sent there stops at the
         edge and clicks something else."""
-        d = self.d
-        g = self.w.geometry()
-        if 0 <= g["x"] + x < d.SCREEN_W and 0 <= g["y"] + y < d.SCREEN_H:
+        d, wid = self.d, self.w.wid
+
+        def on_screen():
+            g = self.w.geometry()
+            return 0 <= g["x"] + x < d.SCREEN_W and 0 <= g["y"] + y < d.SCREEN_H
+
+        if on_screen():
             return
+        g = self.w.geometry()
         left = min(max(g["x"], 0), max(d.SCREEN_W - g["width"], 0))
-        self.x("windowmove", self.w.wid, left, 40)
-        poll_until(lambda: (lambda g: 0 <= g["x"] + x < d.SCREEN_W and
-                            0 <= g["y"] + y < d.SCREEN_H)(self.w.geometry()), 20,
-                   failure=f"the window is still off screen at client point ({x}, {y}) 20 s "
-                   "after moving it back")
+        self.x("windowmove", wid, left, 40)
+        if poll_until(on_screen, 5) is None and g["height"] > d.SCREEN_H:
+            # openbox no longer moves a window taller than the screen that lies above it. Made
+            # lower than the screen, moved, and given its height back, it is back at the top.
+            self.x("windowsize", wid, g["width"], MIN_CLIENT_H)
+            self.wait_size(g["width"], MIN_CLIENT_H)
+            self.x("windowmove", wid, left, 40)
+            self.x("windowsize", wid, g["width"], g["height"])
+            self.wait_size(g["width"], g["height"])
+        poll_until(on_screen, 20, failure=f"the window is still off screen at client point "
+                   f"({x}, {y}) 20 s after moving it back")
         log(f"  moved the window back on screen (client top-left was at {g['x']}, {g['y']})")
 
     # -- events --
