@@ -464,10 +464,9 @@ class Runner:
         return f"{name!r} ({wid:#x})"
 
     def focus_label(self):
-        out = self.d.x(["xdotool", "getwindowfocus"], check=False).strip()
-        if not out.isdigit():
+        wid = self.focus()
+        if wid is None:
             return "none"
-        wid = int(out)
         ours = " (the main window)" if wid == self.w.wid else \
             ("" if wid in self.program_windows() else ", not a window of the program")
         return self.window_label(wid) + ours
@@ -475,8 +474,27 @@ class Runner:
     def sync(self):
         """Returns once the program has handled the input sent so far, and laid itself out
         again after a resize (done in an idle handler)."""
+        self.refocus()
         self.handled("key", "shift")
         time.sleep(0.02)
+
+    def refocus(self):
+        """Gives the main window the keyboard back where the window manager left it with none
+        of the program's windows: openbox now and then takes it to a window of its own after
+        the main window shrank to a pixel. A person clicks the window; the run asks the window
+        manager to activate it, which touches no control."""
+        if self.focus() in self.program_windows():
+            return
+        before = self.focus_label()
+        self.x("windowactivate", self.w.wid)
+        poll_until(lambda: self.focus() in self.program_windows(), 10,
+                   failure=lambda: f"the main window did not get the keyboard back from "
+                   f"{before}; keyboard focus now: {self.focus_label()}")
+        log(f"  gave the main window the keyboard back (it was with {before})")
+
+    def focus(self):
+        out = self.d.x(["xdotool", "getwindowfocus"], check=False).strip()
+        return int(out) if out.isdigit() else None
 
     def wait_size(self, width, height, timeout=20):
         """Waits for the client area the window's size hints give, at a place that holds. A
