@@ -6,10 +6,10 @@ fast as the X server takes it, against the real program on a private Xvfb with o
 
 Clicks on every button; texts typed into the three fields (numbers in every syntax the fields
 accept, huge, negative and out-of-range values, blanks, letters, long and non-ASCII texts);
-runs at 0-5 ms; resizes from 1 px wide to the highest a window can be; "Informazioni" with a desktop browser
-(first program start) and without one (second start); boards too large for memory, whose error
-report is answered "Continua". The sequence depends on the seed alone: the same --seed and
---events replay it.
+runs at 0-5 ms; resizes from 1 px wide to the highest a window can be; "Informazioni" with a
+desktop browser (first program start) and without one (second start); boards too large for
+memory, whose error report is answered "Continua". The sequence depends on the seed alone:
+the same --seed and --events replay it.
 
 Judged by: the program never ends on its own, each error report appears exactly when the board
 typed in is too large, the browser gets exactly one call per "Informazioni" click while one is
