@@ -60,6 +60,19 @@ std::optional<Bytes> KibField(const std::optional<std::string>& text, std::strin
   return std::nullopt;
 }
 
+// "key 123" in a cgroup's memory.stat.
+std::optional<Bytes> StatField(const std::optional<std::string>& text, std::string_view key) {
+  if (!text) return std::nullopt;
+  std::istringstream lines(*text);
+  for (std::string line; std::getline(lines, line);) {
+    std::string_view l = line;
+    if (l.starts_with(key) && l.size() > key.size() && l[key.size()] == ' ') {
+      return Number(l.substr(key.size() + 1));
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<Bytes> Smaller(std::optional<Bytes> a, std::optional<Bytes> b) {
   if (!a) return b;
   if (!b) return a;
@@ -160,13 +173,22 @@ std::optional<Bytes> CgroupRoom(const SystemState& system, CgroupVersion version
   const char* limit_file = version == CgroupVersion::kV2 ? "/memory.max" : "/memory.limit_in_bytes";
   const char* usage_file =
       version == CgroupVersion::kV2 ? "/memory.current" : "/memory.usage_in_bytes";
+  // The usage counts the group's page cache, and a group that has read or written files sits
+  // near its limit with it; the kernel drops the inactive part of it first when the group needs
+  // room, so that part is room too (as container tools count a group's working set).
+  const char* cache_key = version == CgroupVersion::kV2 ? "inactive_file" : "total_inactive_file";
   std::optional<Bytes> room;
   std::string group = folder->group;
   while (true) {
     while (group.size() > 1 && group.ends_with('/')) group.pop_back();
     if (const auto limit = Limit(system.ReadFile(group + limit_file))) {
-      const auto used = system.ReadFile(group + usage_file);
-      room = Smaller(room, Left(*limit, used ? Number(*used) : std::nullopt));
+      const auto usage_text = system.ReadFile(group + usage_file);
+      auto used = usage_text ? Number(*usage_text) : std::nullopt;
+      if (used) {
+        const auto cache = StatField(system.ReadFile(group + "/memory.stat"), cache_key);
+        *used -= std::min(*used, cache.value_or(0));
+      }
+      room = Smaller(room, Left(*limit, used));
     }
     if (group.size() <= folder->mount.size()) return room;
     group.erase(group.rfind('/'));

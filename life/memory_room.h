@@ -5,7 +5,8 @@
 // Four bounds, each read from the system's own state at the moment of asking:
 // - the memory available on the machine now (MemAvailable in /proc/meminfo);
 // - the room left in the process's memory cgroup and in each group above it: cgroup v2
-//   memory.max - memory.current, cgroup v1 memory.limit_in_bytes - memory.usage_in_bytes;
+//   memory.max - memory.current, cgroup v1 memory.limit_in_bytes - memory.usage_in_bytes, the
+//   inactive page cache in memory.stat not counted as used;
 // - what RLIMIT_AS still allows beyond the address space in use (VmSize);
 // - what RLIMIT_DATA still allows beyond the data in use (VmData).
 // A bound that cannot be read, or that reads "max" or an absurdly large value, is no limit: it

@@ -5,7 +5,10 @@
 
 cgroup: the program runs inside a memory cgroup limited to 1 GiB (made under the cgroup file
 system, v1 or v2, whichever the machine has), as containers, systemd slices and sandboxes set;
-rlimit: it runs under `prlimit --as` (an address-space limit of 2 GiB). Both ask for 20000 x 20000
+rlimit: it runs under `prlimit --as` (an address-space limit of 2 GiB). In the cgroup, a file
+written first fills the group to its limit with page cache, as any group that has read or written
+files sits: the kernel gives that memory back on demand, so the first board must still be made.
+Both then ask for 20000 x 20000
 cells (3.2 GB for the two boards, far below the machine's memory): the error report must
 appear (not the kernel's OOM killer), Return ("Continua") must leave the old picture, and the
 program must still step it. Where the limit cannot be set up here, the test says why and ends
@@ -25,6 +28,9 @@ SKIP = 77
 CGROUP_LIMIT = 1 << 30
 AS_LIMIT = 2 << 30
 HUGE = 20000
+# The room the program keeps free for the toolkit besides a board (kMemoryMargin).
+MARGIN = 64 << 20
+USAGE_FILE = {"v1": "memory.usage_in_bytes", "v2": "memory.current"}
 
 
 class Skip(Exception):
@@ -90,6 +96,12 @@ def main():
             enter = ["echo $$ >", f"'{group}/cgroup.procs'", "&&", "exec"]
             program = launcher(os.path.join(work, "program"), enter + [f"'{binary}'"])
             tool = launcher(os.path.join(work, "tool"), enter + [f"'{tool_path}'", '"$@"'])
+            # On a disk, not in a tmpfs, whose pages are not page cache the kernel can drop.
+            cache_file = os.path.join(tempfile.mkdtemp(prefix="orvanto-cache-", dir="/var/tmp"),
+                                      "fill")
+            fill_cache = launcher(os.path.join(work, "fill-cache"), enter + [
+                "dd", "if=/dev/zero", f"of='{cache_file}'", "bs=1M",
+                f"count={CGROUP_LIMIT * 5 // 4 >> 20}", "conv=fsync", "status=none"])
         else:
             if sanitizer_build(binary):
                 raise Skip("a program built with AddressSanitizer reserves terabytes of address "
@@ -117,6 +129,17 @@ def main():
                 m = re.search(r"^Max address space\s+(\d+)", limits, re.M)
                 sc.ok(m and int(m.group(1)) == AS_LIMIT,
                       f"no address-space limit of {AS_LIMIT} on the program:\n{limits}")
+
+            if kind == "cgroup":
+                sc.step("a file written in the group fills it with page cache")
+                subprocess.run([fill_cache], timeout=120, check=True)
+                with open(os.path.join(group, USAGE_FILE[version])) as f:
+                    usage = int(f.read())
+                log(f"  the group's usage: {usage} bytes of {CGROUP_LIMIT}")
+                sc.ok(usage > CGROUP_LIMIT - MARGIN,
+                      f"the file left the group at {usage} bytes: not full enough to show "
+                      "whether its page cache is taken for room")
+
             room = subprocess.run([tool, "room"], capture_output=True, text=True, timeout=60,
                                   check=True).stdout
             log("  what the engine reads there: " + ", ".join(room.split("\n")).strip(", "))
@@ -151,6 +174,8 @@ def main():
             except OSError as e:
                 log(f"could not remove {group}: {e}")
         shutil.rmtree(work, ignore_errors=True)
+        if kind == "cgroup":
+            shutil.rmtree(os.path.dirname(cache_file), ignore_errors=True)
 
 
 if __name__ == "__main__":
