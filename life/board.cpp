@@ -1,5 +1,8 @@
 #include "life/board.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -55,6 +58,20 @@ void RefreshGhostRows(const std::vector<Cell*>& grid, std::int32_t rows) {
   }
 }
 
+// A large board is walked whole at every step: in 4 KiB pages that is a TLB miss every few
+// columns, and its first fill takes a page fault per 4 KiB. Asked for huge pages (where the
+// system leaves them to the program's choice), both become rare. Only advice: where it is
+// refused, the board works the same.
+void AdviseHugePages(void* block, std::size_t bytes) {
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  if (bytes < 2 * kHugePage) return;  // nothing to gain below one whole aligned huge page
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (start + page - 1) / page * page;
+  const std::uintptr_t end = (start + bytes) / page * page;
+  madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
 }  // namespace
 
 BoardTooLarge::BoardTooLarge(std::int32_t columns, std::int32_t rows)
@@ -91,6 +108,7 @@ Board::Grid Board::MakeGrid(std::int32_t columns, std::int32_t rows) {
   Grid grid;
   void* raw = ::operator new[](count * sizeof(Cell), std::align_val_t{kAlignBytes});
   grid.block.reset(static_cast<Cell*>(raw));
+  AdviseHugePages(raw, count * sizeof(Cell));
   grid.columns.resize(static_cast<std::size_t>(columns));
   Cell* column = grid.block.get() + layout.row_zero;
   for (auto& start : grid.columns) {
