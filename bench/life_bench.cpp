@@ -9,11 +9,14 @@
 // are measured against, drawing the same number of outputs from std::mt19937. items_per_second
 // is cells (or outputs) per second.
 #include <benchmark/benchmark.h>
+#include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <utility>
@@ -74,14 +77,31 @@ void BM_NextGeneration(benchmark::State& state, const life::StepKernel* kernel,
   SetCellRate(state, columns, rows);
 }
 
+// Cells in pages of their own, in huge pages where the system gives them on request, as the
+// board asks for them: a floor on smaller pages would be a lower bar than the board faces.
+struct Unmap {
+  std::size_t bytes;
+  void operator()(void* block) const { munmap(block, bytes); }
+};
+using Mapped = std::unique_ptr<void, Unmap>;
+
+Mapped MapCells(std::size_t count, int value) {
+  const std::size_t bytes = count * sizeof(std::int32_t);
+  void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) throw std::bad_alloc();
+  madvise(block, bytes, MADV_HUGEPAGE);
+  std::fill_n(static_cast<std::int32_t*>(block), count, value);
+  return Mapped(block, Unmap{bytes});
+}
+
 // The floor for a step: one board read, the other written, with nothing computed.
 void BM_CopyCells(benchmark::State& state, std::int32_t columns, std::int32_t rows) {
   const auto count = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
-  std::vector<std::int32_t> from(count, 1), to(count, 0);
+  Mapped from = MapCells(count, 1), to = MapCells(count, 0);
   for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), count * sizeof(std::int32_t));
+    std::memcpy(to.get(), from.get(), count * sizeof(std::int32_t));
     std::swap(from, to);
-    benchmark::DoNotOptimize(from.data());
+    benchmark::DoNotOptimize(from.get());
     benchmark::ClobberMemory();
   }
   SetCellRate(state, columns, rows);
