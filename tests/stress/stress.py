@@ -656,6 +656,18 @@ class Runner:
         self.check_browser()
         log(f"  {what}: closed, exit code 0, no sanitizer report")
 
+    def no_extra_browser_calls(self, i, e):
+        """The browser is called once per Informazioni click, two seconds after it. A call
+        more than the clicks so far means that input meant for something else reached that
+        button: caught at the event it follows, with where the keyboard focus is."""
+        if not self.browser:
+            return
+        calls = len(self.d.browser_calls(self.browser_log))
+        if calls > self.info_clicks:
+            raise TestFailure(f"after event {i} {e!r}: the browser was called {calls} times for "
+                              f"{self.info_clicks} clicks on Informazioni; keyboard focus: "
+                              f"{self.focus_label()}")
+
     def check_browser(self):
         deadline = time.monotonic() + 20
         while True:
@@ -701,11 +713,13 @@ class Runner:
         self.start(browser=True)
         try:
             for i, e in enumerate(self.events):
-                self.log.write(f"{i} {e!r}\n")
+                # Wall-clock times, to set beside the browser's log.
+                self.log.write(f"{time.time():.3f} {i} {e!r}\n")
                 self.log.flush()
                 self.run_event(e)
                 self.done.append(e)
                 self.alive(f"after event {i}: {e!r}")
+                self.no_extra_browser_calls(i, e)
             self.stop("second start (no browser)")
         except TestFailure:
             if not getattr(self, "recorded", False):
