@@ -22,14 +22,21 @@ import sys
 import tempfile
 
 from guitest import (BTN_CASUALE, ERROR_NAME_RE, TXT_HEIGHT, TXT_WIDTH, Desktop,
-                     Scenario, log, start_main)
+                     Scenario, log, source_constant, start_main)
 
 SKIP = 77
 CGROUP_LIMIT = 1 << 30
 AS_LIMIT = 2 << 30
 HUGE = 20000
-# The room the program keeps free for the toolkit besides a board (kMemoryMargin).
-MARGIN = 64 << 20
+
+
+def memory_margin():
+    """The room the program keeps free besides a board, as life/memory_room.h writes it."""
+    mib = source_constant("life/memory_room.h", "kMemoryMargin", r"std::uint64_t\{\d+\} << 20")
+    return int(re.search(r"\{(\d+)\}", mib).group(1)) << 20
+
+
+MARGIN = memory_margin()
 USAGE_FILE = {"v1": "memory.usage_in_bytes", "v2": "memory.current"}
 
 
