@@ -43,34 +43,35 @@ std::optional<Bytes> Limit(const std::optional<std::string>& text) {
   return value;
 }
 
-// "Key:   123 kB" in /proc/meminfo or /proc/self/status, in bytes.
-std::optional<Bytes> KibField(const std::optional<std::string>& text, std::string_view key) {
+// The rest of the first line that starts with `key` and then `separator`, in a file of such
+// lines (/proc/meminfo, /proc/self/status, a cgroup's memory.stat).
+std::optional<std::string> FieldText(const std::optional<std::string>& text, std::string_view key,
+                                     char separator) {
   if (!text) return std::nullopt;
   std::istringstream lines(*text);
   for (std::string line; std::getline(lines, line);) {
-    std::string_view l = line;
-    if (!l.starts_with(key) || l.size() <= key.size() || l[key.size()] != ':') continue;
-    l.remove_prefix(key.size() + 1);
-    l = Trim(l);
-    if (l.ends_with("kB")) l = Trim(l.substr(0, l.size() - 2));
-    const auto kib = Number(l);
-    if (!kib || *kib >= kNoLimitAbove / 1024) return std::nullopt;
-    return *kib * 1024;
+    if (line.starts_with(key) && line.size() > key.size() && line[key.size()] == separator) {
+      return line.substr(key.size() + 1);
+    }
   }
   return std::nullopt;
 }
 
+// "Key:   123 kB" in /proc/meminfo or /proc/self/status, in bytes.
+std::optional<Bytes> KibField(const std::optional<std::string>& text, std::string_view key) {
+  const auto field = FieldText(text, key, ':');
+  if (!field) return std::nullopt;
+  std::string_view value = Trim(*field);
+  if (value.ends_with("kB")) value = Trim(value.substr(0, value.size() - 2));
+  const auto kib = Number(value);
+  if (!kib || *kib >= kNoLimitAbove / 1024) return std::nullopt;
+  return *kib * 1024;
+}
+
 // "key 123" in a cgroup's memory.stat.
 std::optional<Bytes> StatField(const std::optional<std::string>& text, std::string_view key) {
-  if (!text) return std::nullopt;
-  std::istringstream lines(*text);
-  for (std::string line; std::getline(lines, line);) {
-    std::string_view l = line;
-    if (l.starts_with(key) && l.size() > key.size() && l[key.size()] == ' ') {
-      return Number(l.substr(key.size() + 1));
-    }
-  }
-  return std::nullopt;
+  const auto field = FieldText(text, key, ' ');
+  return field ? Number(*field) : std::nullopt;
 }
 
 std::optional<Bytes> Smaller(std::optional<Bytes> a, std::optional<Bytes> b) {
