@@ -429,6 +429,15 @@ def _libx11():
     x11.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
                                  ctypes.POINTER(ctypes.c_ulong)] + \
         [ctypes.POINTER(ctypes.c_int)] * 2 + [ctypes.POINTER(ctypes.c_uint)] * 4
+    x11.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                     ctypes.POINTER(ctypes.c_int)]
+    x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+    x11.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int,
+                                        ctypes.POINTER(ctypes.c_int)]
+    x11.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                           ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+    x11.XStringToKeysym.restype = ctypes.c_ulong
+    x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
     x11.XFlush.argtypes = [ctypes.c_void_p]
     x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
@@ -492,6 +501,40 @@ class XDisplay:
         for press in (1, 0):
             xtst.XTestFakeButtonEvent(self.dpy, button, press, 0)
         self.x11.XSync(self.dpy, 0)
+
+    def give_keys(self, characters):
+        """Puts every character of `characters` that the keyboard lacks on a key of its own
+        (on free key codes), as a person's keyboard layout has the characters they type.
+
+        xdotool types a character missing from the keyboard by binding it to a spare key for
+        that keystroke and unbinding it after: a keyboard change for every such character, which
+        every client takes in again. Input sent while they do so can be lost: under openbox, a
+        click on a button sent a fraction of a second after six accented letters was lost every
+        time. With the characters on the keyboard from the start, the keyboard never changes
+        while a test runs. Returns the characters that found no free key."""
+        x11 = self.x11
+        low, high = ctypes.c_int(), ctypes.c_int()
+        x11.XDisplayKeycodes(self.dpy, ctypes.byref(low), ctypes.byref(high))
+        per = ctypes.c_int()
+        count = high.value - low.value + 1
+        table = x11.XGetKeyboardMapping(self.dpy, low.value, count, ctypes.byref(per))
+        syms = [[table[k * per.value + j] for j in range(per.value)] for k in range(count)]
+        x11.XFree(table)
+        present = {sym for row in syms for sym in row}
+        free = [low.value + k for k, row in enumerate(syms) if not any(row)]
+        left = []
+        for ch in dict.fromkeys(characters):
+            sym = x11.XStringToKeysym(f"U{ord(ch):04X}".encode())
+            if not sym or sym in present:
+                continue
+            if not free:
+                left.append(ch)
+                continue
+            row = (ctypes.c_ulong * 2)(sym, sym)  # the same with Shift
+            x11.XChangeKeyboardMapping(self.dpy, free.pop(0), 2, row, 1)
+            present.add(sym)
+        x11.XSync(self.dpy, 0)
+        return left
 
     def parent(self, wid):
         """(parent, root) of window `wid`; (0, 0) if it no longer exists."""
@@ -962,6 +1005,11 @@ class Input:
         """Out of every window, so no button is drawn highlighted."""
         self.xdotool("mousemove", 0, 0)
 
+    def give_keys(self, characters):
+        """See XDisplay.give_keys."""
+        with XDisplay(self.server.display) as keyboard:
+            return keyboard.give_keys(characters)
+
     def set_field(self, wid, rect, text):
         self.click_control(wid, rect)
         self.xdotool("key", "--clearmodifiers", "ctrl+a")
@@ -1110,7 +1158,8 @@ FACADE = {
         "find_windows", "wait_window", "wait_no_window", "window_name", "geometry", "xprop",
         "root_prop", "user_time", "focus", "outer_rect", "frame_rect", "stacking", "resize")},
     "input": {name: name for name in (
-        "click", "click_control", "park_mouse", "set_field", "timed_click", "key", "keyboard")},
+        "click", "click_control", "park_mouse", "give_keys", "set_field", "timed_click", "key",
+        "keyboard")},
     "screen": {"screenshot": "screenshot", "grab": "grab"},
 }
 

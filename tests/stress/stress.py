@@ -133,8 +133,8 @@ def number_text(rng, value):
     return text
 
 
-# Typed through a keymap change per character, these can lose characters when the program is
-# busy: at most one piece carries ASCII digits, so what is left is never a large number.
+# The run puts these on the keyboard before it starts (see give_keys). At most one piece carries
+# ASCII digits, so that what is left should a character be lost is never a large number.
 NON_ASCII = ["àèìòù", "perché", "１２", "日本語", "ß", "€", "Ωmega", "😀", "½", "٣"]
 NON_ASCII_DIGITS = ["12€", "–5", "€7"]
 LETTERS = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
@@ -757,6 +757,9 @@ def main():
     runner = None
     try:
         with Desktop(a.binary, "stress") as d:
+            missing = d.give_keys("".join(NON_ASCII + NON_ASCII_DIGITS))
+            if missing:
+                raise TestFailure(f"no free key code for {''.join(missing)!r}")
             runner = Runner(d, a.tool, events, os.path.join(d.dir, "events.log"))
             try:
                 runner.run()
