@@ -490,6 +490,10 @@ class XDisplay:
         self.x11.XFlush(self.dpy)
         return wid
 
+    def map_window(self, wid):
+        self.x11.XMapWindow(self.dpy, wid)
+        self.x11.XFlush(self.dpy)
+
     def destroy_window(self, wid):
         self.x11.XDestroyWindow(self.dpy, wid)
         self.x11.XFlush(self.dpy)
@@ -766,11 +770,23 @@ class WindowManager:
             poll_until(lambda: has("_NET_CLIENT_LIST", "window id"), 30,
                        failure=failure("no _NET_CLIENT_LIST"))
         # Managing windows is what counts: a window mapped now gets its WM_STATE from the
-        # window manager once it has taken it in.
+        # window manager once it has taken it in. openbox sets _NET_CLIENT_LIST a moment before
+        # its start-up ends and drops a map request that comes in between (here about one start
+        # in twenty-five): such a window stays unmapped until it is mapped again. So the probe
+        # is mapped again every second until it is taken in.
         with XDisplay(self.server.display) as x:
             probe = x.map_probe_window()
-            poll_until(lambda: has("WM_STATE", "Normal", f"-id {probe}"), 30,
-                       failure=failure("a window mapped was not taken in"))
+            next_map = [time.monotonic() + 1]
+
+            def taken_in():
+                if has("WM_STATE", "Normal", f"-id {probe}"):
+                    return True
+                if time.monotonic() >= next_map[0]:
+                    x.map_window(probe)
+                    next_map[0] = time.monotonic() + 1
+                return False
+
+            poll_until(taken_in, 30, failure=failure("a window mapped was not taken in"))
             x.destroy_window(probe)
 
     def stop(self):
