@@ -486,8 +486,7 @@ class XDisplay:
         """Maps a small plain window; its id. It lives until destroyed or the connection ends."""
         wid = self.x11.XCreateSimpleWindow(self.dpy, self.x11.XDefaultRootWindow(self.dpy),
                                            0, 0, 16, 16, 0, 0, 0)
-        self.x11.XMapWindow(self.dpy, wid)
-        self.x11.XFlush(self.dpy)
+        self.map_window(wid)
         return wid
 
     def map_window(self, wid):
@@ -776,14 +775,15 @@ class WindowManager:
         # is mapped again every second until it is taken in.
         with XDisplay(self.server.display) as x:
             probe = x.map_probe_window()
-            next_map = [time.monotonic() + 1]
+            next_map = time.monotonic() + 1
 
             def taken_in():
+                nonlocal next_map
                 if has("WM_STATE", "Normal", f"-id {probe}"):
                     return True
-                if time.monotonic() >= next_map[0]:
+                if time.monotonic() >= next_map:
                     x.map_window(probe)
-                    next_map[0] = time.monotonic() + 1
+                    next_map = time.monotonic() + 1
                 return False
 
             poll_until(taken_in, 30, failure=failure("a window mapped was not taken in"))
