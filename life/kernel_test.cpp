@@ -145,7 +145,8 @@ TEST_P(KernelTest, EmptyBoardStaysEmptyOnAStep) {
 // The shapes where a fast step could go wrong: 1 and 2 wide or high (neighbours that are the
 // same cell); widths that leave 0 to 3 columns after the groups of four, and every height
 // across the first vector widths and cache lines (where short columns stop being packed), with
-// heights around 64 and 128 cells; odd sizes; large boards, one of them larger than the caches.
+// heights around 64 and 128 cells; odd sizes; large boards, one of them larger than the caches;
+// columns taller than a thousand cells, which the byte step takes in several tiles of rows.
 std::vector<std::pair<std::int32_t, std::int32_t>> DifferentialShapes() {
   std::vector<std::pair<std::int32_t, std::int32_t>> shapes;
   std::vector<std::int32_t> lengths;
@@ -164,7 +165,9 @@ std::vector<std::pair<std::int32_t, std::int32_t>> DifferentialShapes() {
                      {64, 64},
                      {129, 257},
                      {300, 500},
-                     {1200, 1400}}) {
+                     {1200, 1400},
+                     {2, 1025},
+                     {7, 3001}}) {
     shapes.push_back(shape);
   }
   return shapes;

@@ -15,10 +15,12 @@
 // With cells 0 and 1 the rule B3/S23 is branch-free: with n live neighbours, the cell lives next
 // if n == 3, or if n == 2 and it lives now; that is (n | self) == 3.
 //
-// The same body is compiled for AVX-512, AVX2 and the baseline x86-64, and the fastest one the
-// CPU supports is picked at run time; a wide build hands boards whose shape does not profit
-// from its width to a narrower one (see below). This file is built with -O3 because GCC only
-// vectorises the loops at that level.
+// The same body is compiled for AVX-512, AVX2 and the baseline x86-64 (which steps tall boards
+// on bytes instead, see StepBoardBytes), and the fastest one the CPU supports is picked at run
+// time; a wide build hands boards whose shape does not profit from its width to a narrower one
+// (see below). This file is built with -O3 because GCC only vectorises the loops at that level.
+#include <emmintrin.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -152,7 +154,147 @@ constexpr std::ptrdiff_t kRowStride = 3;
   }
 }
 
+// The same step on bytes, for the baseline build. A 128-bit vector holds 4 cells but 16 bytes, so
+// the step copies the cells it needs into bytes, sums and applies the rule there, and widens only
+// the result. Per column of a tile of rows: the cells are narrowed once and their vertical
+// triples summed once, and the column's results come from the triples of the columns left,
+// centre and right of it. Tiles keep these byte columns in the first-level cache however tall
+// the board is. The loops are written with SSE2, which every x86-64 has: the compiler, not
+// knowing that cells are 0 or 1, narrows with a shuffle per byte, and leaves the last few rows of
+// every column to a scalar loop, which on a short column costs more than the rest.
+using Byte = std::uint8_t;
+constexpr std::ptrdiff_t kVectorBytes = 16;
+constexpr std::ptrdiff_t kTileRows = 1024;
+
+[[gnu::always_inline]] inline __m128i Load(const void* from) {
+  return _mm_loadu_si128(static_cast<const __m128i*>(from));
+}
+
+[[gnu::always_inline]] inline void Store(void* to, __m128i value) {
+  _mm_storeu_si128(static_cast<__m128i*>(to), value);
+}
+
+// Calls body(i) for i = 0, 16, 32, ... and, for what is left, once more at count - 16: that last
+// vector overlaps one already done, which is harmless because no loop here reads what it writes.
+// count must be at least 16.
+template <class Body>
+[[gnu::always_inline]] inline void ForEachVector(std::ptrdiff_t count, Body body) {
+  std::ptrdiff_t i = 0;
+  for (; i + kVectorBytes <= count; i += kVectorBytes) body(i);
+  if (i < count) body(count - kVectorBytes);
+}
+
+// count cells from `from` to bytes; cells are 0 or 1, so the saturating packs narrow them
+// exactly. A single column read alone would wait on memory line by line, so the column to be
+// read next (if any) is fetched meanwhile.
+[[gnu::always_inline]] inline void Narrow(const Cell* __restrict from, Byte* __restrict to,
+                                          std::ptrdiff_t count, const Cell* upcoming) {
+  ForEachVector(count, [=](std::ptrdiff_t i) {
+    if (upcoming != nullptr) _mm_prefetch(reinterpret_cast<const char*>(upcoming + i), _MM_HINT_T0);
+    const __m128i low = _mm_packs_epi32(Load(from + i), Load(from + i + 4));
+    const __m128i high = _mm_packs_epi32(Load(from + i + 8), Load(from + i + 12));
+    Store(to + i, _mm_packus_epi16(low, high));
+  });
+}
+
+// triples[i] = the sum of bytes[i], bytes[i+1] and bytes[i+2]: with bytes starting at row -1 of
+// the tile, the column's cells above, at and below row i.
+[[gnu::always_inline]] inline void VerticalTriples(const Byte* __restrict bytes,
+                                                   Byte* __restrict triples, std::ptrdiff_t n) {
+  ForEachVector(n, [=](std::ptrdiff_t i) {
+    Store(triples + i,
+          _mm_add_epi8(_mm_add_epi8(Load(bytes + i), Load(bytes + i + 1)), Load(bytes + i + 2)));
+  });
+}
+
+[[gnu::always_inline]] inline void RuleFromTriples(
+    const Byte* __restrict left, const Byte* __restrict centre, const Byte* __restrict right,
+    const Byte* __restrict self, Cell* __restrict out, std::ptrdiff_t n, const Cell* upcoming) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i three = _mm_set1_epi8(3);
+  const __m128i one = _mm_set1_epi8(1);
+  ForEachVector(n, [=](std::ptrdiff_t i) {
+    if (upcoming != nullptr) _mm_prefetch(reinterpret_cast<const char*>(upcoming + i), _MM_HINT_T0);
+    const __m128i around =
+        _mm_add_epi8(_mm_add_epi8(Load(left + i), Load(centre + i)), Load(right + i));
+    const __m128i me = Load(self + i);
+    const __m128i lives =
+        _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(_mm_sub_epi8(around, me), me), three), one);
+    const __m128i low = _mm_unpacklo_epi8(lives, zero);
+    const __m128i high = _mm_unpackhi_epi8(lives, zero);
+    Store(out + i, _mm_unpacklo_epi16(low, zero));
+    Store(out + i + 4, _mm_unpackhi_epi16(low, zero));
+    Store(out + i + 8, _mm_unpacklo_epi16(high, zero));
+    Store(out + i + 12, _mm_unpackhi_epi16(high, zero));
+  });
+}
+
+// Any board at least two columns wide and 16 rows high. With two columns, the columns left and
+// right of a column are the same one, read twice, as the wrapped rule has it.
+//
+// Each stage reads bytes a stage before it wrote: a load that overlaps a store still on its way
+// to the cache waits for it, and on a short column that wait was most of the step. So the stages
+// run a column apart: while column c's results are made, the triples of column c+2 are summed
+// and column c+3 is narrowed, and the ghost rows of column c+4 are refreshed (those cells are
+// read as part of wider loads just after).
+void StepBoardBytes(Cell* const* cells, Cell* const* next, std::int32_t columns,
+                    std::int32_t rows) {
+  const std::ptrdiff_t w = columns;
+  const std::ptrdiff_t h = rows;
+  // Tiles of equal height, so that the last one is as tall as the others, not a few rows.
+  const std::ptrdiff_t tiles = (h + kTileRows - 1) / kTileRows;
+  const std::ptrdiff_t tile_rows = (h + tiles - 1) / tiles;
+  // Column k's bytes and triples, by k modulo 4 (four stages are alive at once). Column 0's
+  // triples are kept apart, for when they come round again right of column w-1; column w-1's,
+  // read left of column 0, are made first, apart, and again in their turn.
+  alignas(64) Byte narrowed[4][kTileRows + 2];
+  alignas(64) Byte triples[4][kTileRows];
+  alignas(64) Byte first_triples[kTileRows];
+  alignas(64) Byte last_narrowed[kTileRows + 2];
+  alignas(64) Byte last_triples[kTileRows];
+  auto bytes_of = [&](std::ptrdiff_t k) { return k < 0 ? last_narrowed : narrowed[k % 4]; };
+  auto triples_of = [&](std::ptrdiff_t k) {
+    if (k < 0) return last_triples;
+    return k == 0 || k == w ? first_triples : triples[k % 4];
+  };
+  for (std::ptrdiff_t top = 0; top < h; top += tile_rows) {
+    const std::ptrdiff_t n = h - top < tile_rows ? h - top : tile_rows;
+    // Ghost rows are refreshed in the first tile, where every column is met before the last
+    // tile reads its lower ghost row.
+    auto refresh = [&](std::ptrdiff_t k) {
+      if (top == 0 && k < w) RefreshGhostRows(cells[k], h);
+    };
+    auto narrow = [&](std::ptrdiff_t k) {
+      const std::ptrdiff_t column = k < 0 ? w - 1 : k;
+      const Cell* upcoming = k + 1 < w ? cells[k + 1] + top - 1 : nullptr;
+      Narrow(cells[column] + top - 1, bytes_of(k), n + 2, upcoming);
+    };
+    auto sum = [&](std::ptrdiff_t k) { VerticalTriples(bytes_of(k), triples_of(k), n); };
+    refresh(w - 1);
+    for (std::ptrdiff_t k = 0; k < 4; ++k) refresh(k);
+    narrow(-1);
+    for (std::ptrdiff_t k = 0; k < 3 && k < w; ++k) narrow(k);
+    sum(-1);
+    sum(0);
+    sum(1);  // w >= 2
+    for (std::ptrdiff_t c = 0; c < w; ++c) {
+      refresh(c + 4);
+      if (c + 3 < w) narrow(c + 3);
+      if (c + 2 < w) sum(c + 2);
+      RuleFromTriples(triples_of(c - 1), triples_of(c), triples_of(c + 1), bytes_of(c) + 1,
+                      next[c] + top, n, c + 1 < w ? next[c + 1] + top : nullptr);
+    }
+  }
+}
+
+// On short columns the bytes gain nothing: at 60 rows the byte step measured no faster than the
+// cell-wide one, and slower in runs where its buffers fell 4 KiB apart from the board's columns
+// (the processor then takes a load for one of the stores before it). At 600 rows it is about 1.4
+// times faster.
+constexpr std::int32_t kMinRowsBytes = 128;
+
 void StepPortable(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows) {
+  if (columns >= 2 && rows >= kMinRowsBytes) return StepBoardBytes(cells, next, columns, rows);
   StepBoard(cells, next, columns, rows);
 }
 
