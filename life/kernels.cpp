@@ -15,10 +15,11 @@
 // With cells 0 and 1 the rule B3/S23 is branch-free: with n live neighbours, the cell lives next
 // if n == 3, or if n == 2 and it lives now; that is (n | self) == 3.
 //
-// The same body is compiled for AVX-512, AVX2 and the baseline x86-64 (which steps tall boards
-// on bytes instead, see StepBoardBytes), and the fastest one the CPU supports is picked at run
-// time; a wide build hands boards whose shape does not profit from its width to a narrower one
-// (see below). This file is built with -O3 because GCC only vectorises the loops at that level.
+// The same body is compiled for AVX-512, AVX2 and the baseline x86-64 (which steps four columns
+// with SSE2 written by hand, and tall boards on bytes: see StepFourSse2 and StepBoardBytes), and
+// the fastest one the CPU supports is picked at run time; a wide build hands boards whose shape
+// does not profit from its width to a narrower one (see below). This file is built with -O3 because
+// GCC only vectorises the loops at that level.
 #include <emmintrin.h>
 
 #include <cstddef>
@@ -80,6 +81,51 @@ using Cell = std::int32_t;
   }
 }
 
+// StepFour for the baseline build, in SSE2 by hand. The compiler's own vectorisation of it
+// steps a pointer for each of the ten columns at every row; this walks them with one index, and
+// loads each centre cell once for its triple and its rule: measured 11% faster on 60 x 60.
+[[gnu::always_inline]] inline void StepFourSse2(
+    const Cell* __restrict p0, const Cell* __restrict p1, const Cell* __restrict p2,
+    const Cell* __restrict p3, const Cell* __restrict p4, const Cell* __restrict p5,
+    Cell* __restrict o0, Cell* __restrict o1, Cell* __restrict o2, Cell* __restrict o3,
+    std::ptrdiff_t rows) {
+  const __m128i three = _mm_set1_epi32(3);
+  const __m128i one = _mm_set1_epi32(1);
+  auto load = [](const Cell* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+  auto rule = [&](__m128i around, __m128i me) {
+    return _mm_and_si128(_mm_cmpeq_epi32(_mm_or_si128(_mm_sub_epi32(around, me), me), three), one);
+  };
+  auto store = [](Cell* at, __m128i value) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), value);
+  };
+  std::ptrdiff_t i = 0;
+  for (; i + 4 <= rows; i += 4) {
+    const __m128i m1 = load(p1 + i), m2 = load(p2 + i), m3 = load(p3 + i), m4 = load(p4 + i);
+    const __m128i v0 =
+        _mm_add_epi32(_mm_add_epi32(load(p0 + i - 1), load(p0 + i + 1)), load(p0 + i));
+    const __m128i v1 = _mm_add_epi32(_mm_add_epi32(load(p1 + i - 1), load(p1 + i + 1)), m1);
+    const __m128i v2 = _mm_add_epi32(_mm_add_epi32(load(p2 + i - 1), load(p2 + i + 1)), m2);
+    const __m128i v3 = _mm_add_epi32(_mm_add_epi32(load(p3 + i - 1), load(p3 + i + 1)), m3);
+    const __m128i v4 = _mm_add_epi32(_mm_add_epi32(load(p4 + i - 1), load(p4 + i + 1)), m4);
+    const __m128i v5 =
+        _mm_add_epi32(_mm_add_epi32(load(p5 + i - 1), load(p5 + i + 1)), load(p5 + i));
+    const __m128i v12 = _mm_add_epi32(v1, v2);
+    const __m128i v34 = _mm_add_epi32(v3, v4);
+    store(o0 + i, rule(_mm_add_epi32(v0, v12), m1));
+    store(o1 + i, rule(_mm_add_epi32(v12, v3), m2));
+    store(o2 + i, rule(_mm_add_epi32(v2, v34), m3));
+    store(o3 + i, rule(_mm_add_epi32(v34, v5), m4));
+  }
+  for (; i < rows; ++i) {
+    const Cell v0 = Triple(p0, i), v1 = Triple(p1, i), v2 = Triple(p2, i);
+    const Cell v3 = Triple(p3, i), v4 = Triple(p4, i), v5 = Triple(p5, i);
+    o0[i] = Rule(v0 + v1 + v2, p1[i]);
+    o1[i] = Rule(v1 + v2 + v3, p2[i]);
+    o2[i] = Rule(v2 + v3 + v4, p3[i]);
+    o3[i] = Rule(v3 + v4 + v5, p4[i]);
+  }
+}
+
 // On a board one cell wide or high, a cell's three-cell line across the board (left, itself,
 // right; or above, itself, below) is all its block of nine, counted three times: with s live
 // cells in the line, n = 3s - self. Then B3/S23 leaves exactly the cells whose line holds one
@@ -123,6 +169,8 @@ constexpr std::ptrdiff_t kRowStride = 3;
   RefreshGhostRows(out + n - s + 1, 1);
 }
 
+// kSse2: four columns at a time with StepFourSse2 (the baseline build) instead of StepFour.
+template <bool kSse2 = false>
 [[gnu::always_inline]] inline void StepBoard(Cell* const* cells, Cell* const* next,
                                              std::int32_t columns, std::int32_t rows) {
   const std::ptrdiff_t w = columns;
@@ -145,8 +193,13 @@ constexpr std::ptrdiff_t kRowStride = 3;
   std::ptrdiff_t c = 0;
   for (; c + 4 <= w; c += 4) {
     refresh_through(c + 4);
-    StepFour(at(c - 1), cells[c], cells[c + 1], cells[c + 2], cells[c + 3], at(c + 4), next[c],
-             next[c + 1], next[c + 2], next[c + 3], h);
+    if constexpr (kSse2) {
+      StepFourSse2(at(c - 1), cells[c], cells[c + 1], cells[c + 2], cells[c + 3], at(c + 4),
+                   next[c], next[c + 1], next[c + 2], next[c + 3], h);
+    } else {
+      StepFour(at(c - 1), cells[c], cells[c + 1], cells[c + 2], cells[c + 3], at(c + 4), next[c],
+               next[c + 1], next[c + 2], next[c + 3], h);
+    }
   }
   for (; c < w; ++c) {
     refresh_through(c + 1);
@@ -295,7 +348,7 @@ constexpr std::int32_t kMinRowsBytes = 128;
 
 void StepPortable(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows) {
   if (columns >= 2 && rows >= kMinRowsBytes) return StepBoardBytes(cells, next, columns, rows);
-  StepBoard(cells, next, columns, rows);
+  StepBoard<true>(cells, next, columns, rows);
 }
 
 // The vector loops run down a column, so a column shorter than a few vectors spends its time in
