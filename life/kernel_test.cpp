@@ -146,7 +146,7 @@ TEST_P(KernelTest, EmptyBoardStaysEmptyOnAStep) {
 // same cell); widths that leave 0 to 3 columns after the groups of four, and every height
 // across the first vector widths and cache lines (where short columns stop being packed), with
 // heights around 64 and 128 cells; odd sizes; large boards, one of them larger than the caches;
-// columns taller than a thousand cells, which the byte step takes in several tiles of rows.
+// columns taller than 4096 cells, which the byte step takes in several tiles of rows.
 std::vector<std::pair<std::int32_t, std::int32_t>> DifferentialShapes() {
   std::vector<std::pair<std::int32_t, std::int32_t>> shapes;
   std::vector<std::int32_t> lengths;
@@ -166,8 +166,8 @@ std::vector<std::pair<std::int32_t, std::int32_t>> DifferentialShapes() {
                      {129, 257},
                      {300, 500},
                      {1200, 1400},
-                     {2, 1025},
-                     {7, 3001}}) {
+                     {2, 4097},
+                     {5, 8193}}) {
     shapes.push_back(shape);
   }
   return shapes;

@@ -211,13 +211,16 @@ template <bool kSse2 = false>
 // the step copies the cells it needs into bytes, sums and applies the rule there, and widens only
 // the result. Per column of a tile of rows: the cells are narrowed once and their vertical
 // triples summed once, and the column's results come from the triples of the columns left,
-// centre and right of it. Tiles keep these byte columns in the first-level cache however tall
-// the board is. The loops are written with SSE2, which every x86-64 has: the compiler, not
+// centre and right of it. Tiles of at most 4096 rows keep these byte columns in the caches next
+// to the core however tall the board is. Shorter tiles were slower on 4096 x 4096, where the cells
+// come from memory: a column read in short pieces is not seen as a stream soon enough to be fetched
+// ahead (1.25 and 1.1 times the 256-bit step's time with 1024 and 2048 rows, 1.02 with 4096).
+// The loops are written with SSE2, which every x86-64 has: the compiler, not
 // knowing that cells are 0 or 1, narrows with a shuffle per byte, and leaves the last few rows of
 // every column to a scalar loop, which on a short column costs more than the rest.
 using Byte = std::uint8_t;
 constexpr std::ptrdiff_t kVectorBytes = 16;
-constexpr std::ptrdiff_t kTileRows = 1024;
+constexpr std::ptrdiff_t kTileRows = 4096;
 
 [[gnu::always_inline]] inline __m128i Load(const void* from) {
   return _mm_loadu_si128(static_cast<const __m128i*>(from));
