@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <vector>
 
 #include "life/board.h"
 #include "view/board_view.h"
@@ -45,8 +46,28 @@ void BM_Memset(benchmark::State& state) {
   state.SetLabel(std::to_string(width) + "x" + std::to_string(height) + " px");
 }
 
+// The picture turned into rows for display, as a young soup sends it whole at every step.
+void BM_CopyRows(benchmark::State& state) {
+  const auto columns = static_cast<std::int32_t>(state.range(0));
+  const auto rows = static_cast<std::int32_t>(state.range(1));
+  life::Board board;
+  board.FillRandom(columns, rows, 2026);
+  platform::TBitmap bitmap;
+  view::DrawBoard(board, bitmap, 874, 607);
+  const platform::TRect whole{0, 0, bitmap.Width(), bitmap.Height()};
+  std::vector<platform::TPixel> out(static_cast<std::size_t>(whole.Right) *
+                                    static_cast<std::size_t>(whole.Bottom));
+  for (auto _ : state) {
+    bitmap.CopyRows(whole, out.data(), whole.Right);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(std::to_string(whole.Right) + "x" + std::to_string(whole.Bottom) + " px");
+}
+
 }  // namespace
 
+BENCHMARK(BM_CopyRows)->Args({874, 607})->Args({437, 303})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawBoard)
     ->Args({874, 607, 0})
     ->Args({874, 607, 1000})

@@ -353,31 +353,54 @@ TBitmapChange TBitmap::TakeChange() {
   return change;
 }
 
+#ifdef __SSE2__
+namespace {
+
+// Pixels (x .. x+3, y .. y+3) turned over in registers: four reads down four columns `h` apart,
+// four writes along four rows `stride` apart.
+inline void CopyBlock4x4(const TPixel* column, std::ptrdiff_t h, TPixel* row,
+                         std::ptrdiff_t stride) {
+  auto load = [](const TPixel* at) {
+    return _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+  };
+  auto store = [](TPixel* at, __m128 value) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_castps_si128(value));
+  };
+  __m128 c0 = load(column), c1 = load(column + h), c2 = load(column + 2 * h),
+         c3 = load(column + 3 * h);
+  _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+  store(row, c0);
+  store(row + stride, c1);
+  store(row + 2 * stride, c2);
+  store(row + 3 * stride, c3);
+}
+
+}  // namespace
+#endif
+
 void TBitmap::CopyRows(const TRect& r, TPixel* out, std::ptrdiff_t stride) const {
   FlushBand();
   const std::ptrdiff_t h = height_;
   std::ptrdiff_t x = r.Left;
 #ifdef __SSE2__
-  // Blocks of 4 x 4 pixels, turned over in registers: four reads down four columns, four
-  // writes along four rows.
+  // Sixteen columns at a time, so that each row is written 64 bytes (a cache line) at once: four
+  // columns at a time, a line of the rows was written in four visits, a whole column of rows
+  // apart, and the rows of a tall picture no longer fitted in the cache in between.
+  for (; x + 16 <= r.Right; x += 16) {
+    const TPixel* column = pixels_.get() + Index(x, 0);
+    TPixel* row = out + (x - r.Left);
+    std::ptrdiff_t y = r.Top;
+    for (; y + 4 <= r.Bottom; y += 4, row += 4 * stride)
+      for (std::ptrdiff_t i = 0; i < 16; i += 4)
+        CopyBlock4x4(column + i * h + y, h, row + i, stride);
+    for (; y < r.Bottom; ++y, row += stride)
+      for (std::ptrdiff_t i = 0; i < 16; ++i) row[i] = column[i * h + y];
+  }
   for (; x + 4 <= r.Right; x += 4) {
     const TPixel* column = pixels_.get() + Index(x, 0);
     TPixel* row = out + (x - r.Left);
     std::ptrdiff_t y = r.Top;
-    for (; y + 4 <= r.Bottom; y += 4, row += 4 * stride) {
-      __m128 c0 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(column + y)));
-      __m128 c1 =
-          _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(column + h + y)));
-      __m128 c2 =
-          _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(column + 2 * h + y)));
-      __m128 c3 =
-          _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(column + 3 * h + y)));
-      _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(row), _mm_castps_si128(c0));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + stride), _mm_castps_si128(c1));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 2 * stride), _mm_castps_si128(c2));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 3 * stride), _mm_castps_si128(c3));
-    }
+    for (; y + 4 <= r.Bottom; y += 4, row += 4 * stride) CopyBlock4x4(column + y, h, row, stride);
     for (; y < r.Bottom; ++y, row += stride)
       for (std::ptrdiff_t i = 0; i < 4; ++i) row[i] = column[i * h + y];
   }
