@@ -291,8 +291,8 @@ template <class Body>
 // Each stage reads bytes a stage before it wrote: a load that overlaps a store still on its way
 // to the cache waits for it, and on a short column that wait was most of the step. So the stages
 // run a column apart: while column c's results are made, the triples of column c+2 are summed
-// and column c+3 is narrowed, and the ghost rows of column c+4 are refreshed (those cells are
-// read as part of wider loads just after).
+// and column c+3 is narrowed, and the ghost rows of column c+4 are refreshed, a column before the
+// wide loads that read them. The byte columns take about 45 KiB of stack.
 void StepBoardBytes(Cell* const* cells, Cell* const* next, std::int32_t columns,
                     std::int32_t rows) {
   const std::ptrdiff_t w = columns;
@@ -344,9 +344,9 @@ void StepBoardBytes(Cell* const* cells, Cell* const* next, std::int32_t columns,
 }
 
 // On short columns the bytes gain nothing: at 60 rows the byte step measured no faster than the
-// cell-wide one, and slower in runs where its buffers fell 4 KiB apart from the board's columns
-// (the processor then takes a load for one of the stores before it). At 600 rows it is about 1.4
-// times faster.
+// cell-wide one, and slower in runs where its buffers lay a multiple of 4 KiB from the board's
+// columns (the processor then holds a load back behind a store to the other address, as if they
+// were the same). At 600 rows it was about 1.4 times faster.
 constexpr std::int32_t kMinRowsBytes = 128;
 
 void StepPortable(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows) {

@@ -383,9 +383,9 @@ void TBitmap::CopyRows(const TRect& r, TPixel* out, std::ptrdiff_t stride) const
   const std::ptrdiff_t h = height_;
   std::ptrdiff_t x = r.Left;
 #ifdef __SSE2__
-  // Sixteen columns at a time, so that each row is written 64 bytes (a cache line) at once: four
-  // columns at a time, a line of the rows was written in four visits, a whole column of rows
-  // apart, and the rows of a tall picture no longer fitted in the cache in between.
+  // Sixteen columns at a time, so that each row gets 64 bytes (a cache line) at once. With four,
+  // each line of the rows would be written in four visits a whole column of rows apart, and a
+  // tall picture's rows do not stay in the cache in between.
   for (; x + 16 <= r.Right; x += 16) {
     const TPixel* column = pixels_.get() + Index(x, 0);
     TPixel* row = out + (x - r.Left);
