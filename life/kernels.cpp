@@ -116,14 +116,9 @@ using Cell = std::int32_t;
     store(o2 + i, rule(_mm_add_epi32(v2, v34), m3));
     store(o3 + i, rule(_mm_add_epi32(v34, v5), m4));
   }
-  for (; i < rows; ++i) {
-    const Cell v0 = Triple(p0, i), v1 = Triple(p1, i), v2 = Triple(p2, i);
-    const Cell v3 = Triple(p3, i), v4 = Triple(p4, i), v5 = Triple(p5, i);
-    o0[i] = Rule(v0 + v1 + v2, p1[i]);
-    o1[i] = Rule(v1 + v2 + v3, p2[i]);
-    o2[i] = Rule(v2 + v3 + v4, p3[i]);
-    o3[i] = Rule(v3 + v4 + v5, p4[i]);
-  }
+  // The last rows, fewer than a vector.
+  StepFour(p0 + i, p1 + i, p2 + i, p3 + i, p4 + i, p5 + i, o0 + i, o1 + i, o2 + i, o3 + i,
+           rows - i);
 }
 
 // On a board one cell wide or high, a cell's three-cell line across the board (left, itself,
