@@ -7,6 +7,16 @@
 namespace view {
 namespace {
 
+// Where the squares of a column go: a painter of one-pixel squares opens the column first, any
+// other canvas takes them as they come.
+template <class Canvas>
+[[gnu::always_inline]] inline decltype(auto) ColumnCanvas(Canvas& canvas, std::int32_t x) {
+  if constexpr (requires { canvas.Column(x); })
+    return canvas.Column(x);
+  else
+    return (canvas);
+}
+
 // The cells: one square each, column by column, through any canvas.
 template <class Canvas>
 [[gnu::always_inline]] inline void PaintCells(const life::Board& board, Canvas& canvas,
@@ -17,13 +27,14 @@ template <class Canvas>
   for (std::int32_t col = 0; col < columns; ++col) {
     const std::int32_t* column = cells[static_cast<std::size_t>(col)];
     const std::int32_t x = col * cellSize;
+    auto&& target = ColumnCanvas(canvas, x);
     for (std::int32_t row = 0; row < rows; ++row) {
       // Chosen without a branch: on a young board it would be mispredicted half the time.
       const platform::TColor color =
           (static_cast<platform::TColor>(column[row] == 1) - 1u) & platform::clWhite;
-      canvas.Brush.Color = color;
+      target.Brush.Color = color;
       const std::int32_t y = row * cellSize;
-      canvas.FillRect(x, y, x + cellSize, y + cellSize);
+      target.FillRect(x, y, x + cellSize, y + cellSize);
     }
   }
 }
@@ -82,8 +93,8 @@ std::int32_t DrawBoard(const life::Board& board, platform::TBitmap& bitmap,
   const std::int32_t cellSize = FitCellSize(columns, rows, controlWidth, controlHeight);
   bitmap.SetWidth(columns * cellSize);
   bitmap.SetHeight(rows * cellSize);
-  // One pixel per cell: stores straight into the picture, compared with the one shown at the
-  // end. Larger squares: one column of them at a time, copied over the cell's columns.
+  // One pixel per cell: stores straight into the picture, noting what each changed. Larger
+  // squares: one column of them at a time, copied over the cell's columns.
   using PixelPainter = Painter<platform::TCanvas::TPixels>;
   using SquarePainter = Painter<platform::TCanvas::TSquares>;
   if (cellSize == 1) {

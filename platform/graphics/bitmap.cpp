@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 namespace platform {
 namespace {
+
+constexpr std::size_t kLineBytes = 64;
 
 // Whether `count` pixels of `now` differ from `before`; if so, `before` becomes `now`. Without a
 // branch per pixel: a young board changes half its pixels in no order a predictor could learn.
@@ -20,11 +23,20 @@ namespace {
   return true;
 }
 
+// Whether any of `count` changes noted is not zero; zeroes them for the next column.
+[[gnu::always_inline]] inline bool TakeAnyCount(TPixel* changes, std::ptrdiff_t count) {
+  TPixel any = 0;
+  for (std::ptrdiff_t i = 0; i < count; ++i) any |= changes[i];
+  std::fill_n(changes, count, TPixel{0});
+  return any != 0;
+}
+
 // The same for one whole tile column, in the vectors of the build.
 struct PortableTile {
   static bool Differs(const TPixel* now, TPixel* before) {
     return DiffersCount(now, before, TBitmap::kTileHeight);
   }
+  static bool TakeAny(TPixel* changes) { return TakeAnyCount(changes, TBitmap::kTileHeight); }
 };
 
 struct Avx2Tile {
@@ -46,6 +58,14 @@ struct Avx2Tile {
     _mm256_storeu_si256(b + 3, n3);
     return true;
   }
+  __attribute__((target("avx2"))) static bool TakeAny(TPixel* changes) {
+    auto* c = reinterpret_cast<__m256i*>(changes);
+    const __m256i any =
+        _mm256_or_si256(_mm256_or_si256(_mm256_loadu_si256(c), _mm256_loadu_si256(c + 1)),
+                        _mm256_or_si256(_mm256_loadu_si256(c + 2), _mm256_loadu_si256(c + 3)));
+    for (int i = 0; i < 4; ++i) _mm256_storeu_si256(c + i, _mm256_setzero_si256());
+    return !_mm256_testz_si256(any, any);
+  }
 };
 
 struct Avx512Tile {
@@ -57,6 +77,13 @@ struct Avx512Tile {
     _mm512_storeu_si512(before, n0);
     _mm512_storeu_si512(before + 16, n1);
     return true;
+  }
+  __attribute__((target("avx512f"))) static bool TakeAny(TPixel* changes) {
+    const __m512i any =
+        _mm512_or_si512(_mm512_loadu_si512(changes), _mm512_loadu_si512(changes + 16));
+    _mm512_storeu_si512(changes, _mm512_setzero_si512());
+    _mm512_storeu_si512(changes + 16, _mm512_setzero_si512());
+    return _mm512_test_epi32_mask(any, any) != 0;
   }
 };
 
@@ -70,25 +97,6 @@ struct Avx512Tile {
     target[i] = source[i];
   }
   return difference != 0;
-}
-
-// Compares the columns of two pictures of `height` pixels, tile by tile, bringing `before` up to
-// date and setting the flag of every tile that differed (`across` flags to a tile row).
-template <class Tile>
-[[gnu::always_inline]] inline void CompareBody(const TPixel* now, TPixel* before,
-                                               std::ptrdiff_t width, std::ptrdiff_t height,
-                                               std::uint8_t* dirty, std::ptrdiff_t across) {
-  constexpr std::ptrdiff_t kHeight = TBitmap::kTileHeight;
-  const std::ptrdiff_t fullDown = height / kHeight, rest = height % kHeight;
-  for (std::ptrdiff_t x = 0; x < width; ++x) {
-    std::uint8_t* flag = dirty + x / TBitmap::kTileWidth;
-    for (std::ptrdiff_t ty = 0; ty < fullDown;
-         ++ty, now += kHeight, before += kHeight, flag += across)
-      *flag |= static_cast<std::uint8_t>(Tile::Differs(now, before));
-    if (rest > 0) *flag |= static_cast<std::uint8_t>(DiffersCount(now, before, rest));
-    now += rest;
-    before += rest;
-  }
 }
 
 // Copies rows y1 to y2 - 1 of column `source` over the same rows of `column`, setting the flag of
@@ -111,28 +119,35 @@ template <class Tile>
   if (y < y2) *flag |= static_cast<std::uint8_t>(CopyCompare(column + y, source + y, y2 - y));
 }
 
+// Sets the flag of every tile of a column where `changes` (the column's `height` entries) is not
+// all zero, and zeroes it (`flags` for the column's tiles, `across` apart).
+template <class Tile>
+[[gnu::always_inline]] inline void FlagChangedTilesBody(TPixel* changes, std::ptrdiff_t height,
+                                                        std::uint8_t* flags,
+                                                        std::ptrdiff_t across) {
+  constexpr std::ptrdiff_t kHeight = TBitmap::kTileHeight;
+  std::ptrdiff_t y = 0;
+  for (; y + kHeight <= height; y += kHeight, flags += across)
+    *flags |= static_cast<std::uint8_t>(Tile::TakeAny(changes + y));
+  if (y < height) *flags |= static_cast<std::uint8_t>(TakeAnyCount(changes + y, height - y));
+}
+
 // Both, compiled for the vectors of each kind of CPU.
 struct Vectors {
-  void (*compare)(const TPixel* now, TPixel* before, std::ptrdiff_t width, std::ptrdiff_t height,
-                  std::uint8_t* dirty, std::ptrdiff_t across);
   void (*copyColumn)(TPixel* column, const TPixel* source, std::ptrdiff_t y1, std::ptrdiff_t y2,
                      std::uint8_t* flags, std::ptrdiff_t across);
+  void (*flagChangedTiles)(TPixel* changes, std::ptrdiff_t height, std::uint8_t* flags,
+                           std::ptrdiff_t across);
 };
-
-void ComparePortable(const TPixel* now, TPixel* before, std::ptrdiff_t width, std::ptrdiff_t height,
-                     std::uint8_t* dirty, std::ptrdiff_t across) {
-  CompareBody<PortableTile>(now, before, width, height, dirty, across);
-}
 
 void CopyColumnPortable(TPixel* column, const TPixel* source, std::ptrdiff_t y1, std::ptrdiff_t y2,
                         std::uint8_t* flags, std::ptrdiff_t across) {
   CopyColumnBody<PortableTile>(column, source, y1, y2, flags, across);
 }
 
-__attribute__((target("avx2"))) void CompareAvx2(const TPixel* now, TPixel* before,
-                                                 std::ptrdiff_t width, std::ptrdiff_t height,
-                                                 std::uint8_t* dirty, std::ptrdiff_t across) {
-  CompareBody<Avx2Tile>(now, before, width, height, dirty, across);
+void FlagChangedTilesPortable(TPixel* changes, std::ptrdiff_t height, std::uint8_t* flags,
+                              std::ptrdiff_t across) {
+  FlagChangedTilesBody<PortableTile>(changes, height, flags, across);
 }
 
 __attribute__((target("avx2"))) void CopyColumnAvx2(TPixel* column, const TPixel* source,
@@ -141,10 +156,10 @@ __attribute__((target("avx2"))) void CopyColumnAvx2(TPixel* column, const TPixel
   CopyColumnBody<Avx2Tile>(column, source, y1, y2, flags, across);
 }
 
-__attribute__((target("avx512f"))) void CompareAvx512(const TPixel* now, TPixel* before,
-                                                      std::ptrdiff_t width, std::ptrdiff_t height,
-                                                      std::uint8_t* dirty, std::ptrdiff_t across) {
-  CompareBody<Avx512Tile>(now, before, width, height, dirty, across);
+__attribute__((target("avx2"))) void FlagChangedTilesAvx2(TPixel* changes, std::ptrdiff_t height,
+                                                          std::uint8_t* flags,
+                                                          std::ptrdiff_t across) {
+  FlagChangedTilesBody<Avx2Tile>(changes, height, flags, across);
 }
 
 __attribute__((target("avx512f"))) void CopyColumnAvx512(TPixel* column, const TPixel* source,
@@ -154,10 +169,18 @@ __attribute__((target("avx512f"))) void CopyColumnAvx512(TPixel* column, const T
   CopyColumnBody<Avx512Tile>(column, source, y1, y2, flags, across);
 }
 
+__attribute__((target("avx512f"))) void FlagChangedTilesAvx512(TPixel* changes,
+                                                               std::ptrdiff_t height,
+                                                               std::uint8_t* flags,
+                                                               std::ptrdiff_t across) {
+  FlagChangedTilesBody<Avx512Tile>(changes, height, flags, across);
+}
+
 // The widest this CPU runs: comparing pictures is bound by how fast they can be read.
 const Vectors& ChooseVectors() {
-  static const Vectors avx512{CompareAvx512, CopyColumnAvx512}, avx2{CompareAvx2, CopyColumnAvx2},
-      portable{ComparePortable, CopyColumnPortable};
+  static const Vectors avx512{CopyColumnAvx512, FlagChangedTilesAvx512},
+      avx2{CopyColumnAvx2, FlagChangedTilesAvx2},
+      portable{CopyColumnPortable, FlagChangedTilesPortable};
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx512f")) return avx512;
   if (__builtin_cpu_supports("avx2")) return avx2;
@@ -184,7 +207,7 @@ void TCanvas::FillArea(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::i
   // and copied over the band's columns when the band ends.
   const bool extendsBand = b.bandRight_ == x2 && b.bandLeft_ == x1 && b.bandBottom_ == y1;
   if (!extendsBand) {
-    b.FlushBand();
+    b.FinishPending();
     b.bandLeft_ = x1;
     b.bandRight_ = x2;
     b.bandTop_ = y1;
@@ -196,14 +219,27 @@ void TCanvas::FillArea(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::i
 
 TCanvas::TPixels TCanvas::Pixels() {
   if (bitmap_.updateDepth_ == 0) throw std::logic_error("TCanvas::Pixels outside an update");
-  bitmap_.FlushBand();
-  bitmap_.unverified_ = true;
   TPixels pixels;
   pixels.canvas_ = this;
-  pixels.pixels_ = bitmap_.pixels_.get();
-  pixels.width_ = static_cast<std::uint32_t>(bitmap_.width_);
-  pixels.height_ = static_cast<std::uint32_t>(bitmap_.height_);
+  pixels.changes_ = bitmap_.columnChanges_.get();
+  pixels.height_ = bitmap_.Height();
   return pixels;
+}
+
+TPixel* TCanvas::TPixels::Open(TCanvas& canvas, std::int32_t x) {
+  TBitmap& b = canvas.bitmap_;
+  if (x < 0 || x >= b.width_) return nullptr;
+  b.FinishPending();
+  b.openColumn_ = x;
+  return b.Column(x);
+}
+
+void TCanvas::TPixels::TColumn::Fill(TCanvas& canvas, TColor color, std::int32_t x,
+                                     std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                                     std::int32_t y2) {
+  canvas.Brush.Color = color;
+  canvas.FillRect(x1, y1, x2, y2);
+  Open(canvas, x);  // after the fill's band is copied, so that it lands under later stores
 }
 
 TCanvas::TSquares TCanvas::Squares() {
@@ -236,14 +272,6 @@ TCanvas::TSquares::TBand TCanvas::TSquares::Fill(TCanvas& canvas, TColor color, 
   return Band(canvas.bitmap_);
 }
 
-// A band left pending would later be copied over the one-pixel stores that follow.
-void TCanvas::TPixels::Fill(TCanvas& canvas, TColor color, std::int32_t x1, std::int32_t y1,
-                            std::int32_t x2, std::int32_t y2) {
-  canvas.Brush.Color = color;
-  canvas.FillRect(x1, y1, x2, y2);
-  canvas.bitmap_.FlushBand();
-}
-
 void TBitmap::CompleteBand() const {
   const TPixel* source = bandColumn_.get();
   const std::ptrdiff_t right = bandRight_;
@@ -251,7 +279,17 @@ void TBitmap::CompleteBand() const {
   for (std::ptrdiff_t x = bandLeft_; x < right; ++x)
     Vector().copyColumn(Column(x), source, bandTop_, bandBottom_,
                         dirtyTiles_.data() + x / kTileWidth, tilesAcross_);
-  shownStale_ = true;
+}
+
+void TBitmap::TAlignedDelete::operator()(TPixel* p) const {
+  ::operator delete[](p, std::align_val_t{kLineBytes});
+}
+
+void TBitmap::CloseColumn() const {
+  const std::ptrdiff_t x = openColumn_;
+  openColumn_ = -1;
+  Vector().flagChangedTiles(columnChanges_.get(), height_, dirtyTiles_.data() + x / kTileWidth,
+                            tilesAcross_);
 }
 
 void TBitmap::SetSize(std::int32_t width, std::int32_t height) {
@@ -259,8 +297,9 @@ void TBitmap::SetSize(std::int32_t width, std::int32_t height) {
   height = std::max(height, 0);
   const std::int32_t oldWidth = Width(), oldHeight = Height();
   if (width == oldWidth && height == oldHeight) return;
-  FlushBand();
+  FinishPending();
 
+  // Everything allocated before anything changes: running out of memory leaves the old picture.
   const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   auto pixels = std::make_unique_for_overwrite<TPixel[]>(count);
   std::fill_n(pixels.get(), count, ColorToPixel(clWhite));
@@ -269,6 +308,14 @@ void TBitmap::SetSize(std::int32_t width, std::int32_t height) {
   for (std::int32_t x = 0; x < keepWidth; ++x)
     std::memcpy(pixels.get() + static_cast<std::size_t>(x) * static_cast<std::size_t>(height),
                 Column(x), static_cast<std::size_t>(keepHeight) * sizeof(TPixel));
+  decltype(columnChanges_) changes(static_cast<TPixel*>(::operator new[](
+      static_cast<std::size_t>(height) * sizeof(TPixel), std::align_val_t{kLineBytes})));
+  std::fill_n(changes.get(), height, TPixel{0});
+  auto band = std::make_unique_for_overwrite<TPixel[]>(static_cast<std::size_t>(height) +
+                                                       TCanvas::TSquares::kChunk);
+  const std::ptrdiff_t across = (width + kTileWidth - 1) / kTileWidth,
+                       down = (height + kTileHeight - 1) / kTileHeight;
+  std::vector<std::uint8_t> dirty(static_cast<std::size_t>(across * down), 0);
 
   // Everything the old or the new picture covered must be shown again.
   resizedExtent_.Right = std::max({resizedExtent_.Right, oldWidth, width});
@@ -276,14 +323,13 @@ void TBitmap::SetSize(std::int32_t width, std::int32_t height) {
   changedAll_ = true;
 
   pixels_ = std::move(pixels);
-  shown_ = std::make_unique_for_overwrite<TPixel[]>(count);  // set whole at the announcement
-  bandColumn_ = std::make_unique_for_overwrite<TPixel[]>(static_cast<std::size_t>(height) +
-                                                         TCanvas::TSquares::kChunk);
+  columnChanges_ = std::move(changes);
+  bandColumn_ = std::move(band);
   width_ = width;
   height_ = height;
-  tilesAcross_ = (width + kTileWidth - 1) / kTileWidth;
-  tilesDown_ = (height + kTileHeight - 1) / kTileHeight;
-  dirtyTiles_.assign(static_cast<std::size_t>(tilesAcross_ * tilesDown_), 0);
+  tilesAcross_ = across;
+  tilesDown_ = down;
+  dirtyTiles_ = std::move(dirty);
   Changed();
 }
 
@@ -311,26 +357,16 @@ void TBitmap::Changed() {
 }
 
 TBitmapChange TBitmap::TakeChange() {
-  FlushBand();
+  FinishPending();
   TBitmapChange change;
-  const std::size_t count = static_cast<std::size_t>(width_ * height_);
-  // Pixels written without comparing them: compare the picture with the one last announced,
-  // unless that copy fell behind the changes found as they were written.
-  if (unverified_ && shownStale_) changedAll_ = true;
   if (changedAll_) {
-    if (count > 0) std::memcpy(shown_.get(), pixels_.get(), count * sizeof(TPixel));
     change.repaint.push_back(
         {0, 0, std::max(resizedExtent_.Right, Width()), std::max(resizedExtent_.Bottom, Height())});
     if (change.repaint.back().IsEmpty()) change.repaint.clear();
     std::fill(dirtyTiles_.begin(), dirtyTiles_.end(), std::uint8_t{0});
-    changedAll_ = unverified_ = shownStale_ = false;
+    changedAll_ = false;
     resizedExtent_ = {};
     return change;
-  }
-  if (unverified_) {
-    Vector().compare(pixels_.get(), shown_.get(), width_, height_, dirtyTiles_.data(),
-                     tilesAcross_);
-    unverified_ = false;
   }
 
   // Dirty tiles become rectangles: runs of neighbouring tiles in one tile row merge into one.
@@ -379,7 +415,7 @@ inline void CopyBlock4x4(const TPixel* column, std::ptrdiff_t h, TPixel* row,
 #endif
 
 void TBitmap::CopyRows(const TRect& r, TPixel* out, std::ptrdiff_t stride) const {
-  FlushBand();
+  FinishPending();
   const std::ptrdiff_t h = height_;
   std::ptrdiff_t x = r.Left;
 #ifdef __SSE2__

@@ -5,10 +5,9 @@
 // way too, so painting it writes the picture in order instead of jumping a row's length at every
 // cell. CopyRows gives rows for display.
 //
-// Painting writes pixels without looking at what was there. What changed is found when the
-// outermost update bracket ends: the picture is compared, tile by tile, with the one last
-// announced, and only the tiles that differ are announced, so the control showing the bitmap
-// sends only those.
+// Painting notes what it changes as it writes, in tiles: a fill compares what it overwrites, a
+// one-pixel store keeps the difference it made. When the outermost update bracket ends only the
+// tiles that changed are announced, so the control showing the bitmap sends only those.
 #pragma once
 
 #include <algorithm>
@@ -65,32 +64,64 @@ class TCanvas {
   // bitmap. Inline: one call per cell is the board painter's hot path.
   inline void FillRect(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
 
-  // The same canvas for a painter of many one-pixel squares, as a small value to keep in a
-  // local: its one-pixel fill is a store the compiler can keep in registers and vectorise,
-  // since nothing it reads can change behind its back. Any other fill goes to the canvas. Valid
-  // inside one update bracket, while the bitmap keeps its size.
+  // The same canvas for a painter of one-pixel squares, column after column. Column(x) opens
+  // column x and gives a small value to keep in a local, whose one-pixel fills in that column
+  // store the pixel in place and what it changed into a buffer beside it: stores the compiler
+  // can keep in registers and vectorise, since nothing they read can change behind their back.
+  // The buffer stays in the cache and becomes the flags of the tiles that changed when anything
+  // else happens to the bitmap (the next column, another fill, the end of the update), so the
+  // picture is read and written once. Any other fill goes to the canvas. Valid inside one
+  // update bracket, while the bitmap keeps its size; a column's value until the bitmap is used
+  // other than through it.
   class TPixels {
    public:
-    struct TBrush {
-      TColor Color = clWhite;
-    } Brush;
-    void FillRect(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
-      if (x2 - x1 == 1 && y2 - y1 == 1) {
-        const auto x = static_cast<std::uint32_t>(x1), y = static_cast<std::uint32_t>(y1);
-        if (x < width_ && y < height_) column(x)[y] = ColorToPixel(Brush.Color);
-      } else {
-        Fill(*canvas_, Brush.Color, x1, y1, x2, y2);
+    class TColumn {
+     public:
+      struct TBrush {
+        TColor Color = clWhite;
+      } Brush;
+      void FillRect(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+        if (x1 == x_ && x2 - x1 == 1 && y2 - y1 == 1) {
+          // Two signed comparisons, not one unsigned: the compiler then splits a painter's
+          // loop down the column at the height, and the stores need no mask.
+          if (y1 >= 0 && y1 < height_) {
+            const TPixel pixel = ColorToPixel(Brush.Color);
+            changes_[y1] |= column_[y1] ^ pixel;
+            column_[y1] = pixel;
+          }
+        } else {
+          Fill(*canvas_, Brush.Color, x_, x1, y1, x2, y2);
+        }
       }
+
+     private:
+      friend class TPixels;
+      // Fills through the canvas, then opens column `x` again.
+      static void Fill(TCanvas& canvas, TColor color, std::int32_t x, std::int32_t x1,
+                       std::int32_t y1, std::int32_t x2, std::int32_t y2);
+      TCanvas* canvas_;
+      TPixel* column_;
+      TPixel* changes_;
+      std::int32_t x_;
+      std::int32_t height_;  // 0 for a column outside the picture: every store is clipped
+    };
+    TColumn Column(std::int32_t x) const {
+      TColumn column;
+      column.canvas_ = canvas_;
+      column.x_ = x;
+      column.column_ = Open(*canvas_, x);
+      column.changes_ = changes_;
+      column.height_ = column.column_ != nullptr ? height_ : 0;
+      return column;
     }
 
    private:
     friend class TCanvas;
-    static void Fill(TCanvas& canvas, TColor color, std::int32_t x1, std::int32_t y1,
-                     std::int32_t x2, std::int32_t y2);
-    TPixel* column(std::uint32_t x) const { return pixels_ + std::size_t{x} * height_; }
+    // Column x of the picture, or null when x is outside it.
+    static TPixel* Open(TCanvas& canvas, std::int32_t x);
     TCanvas* canvas_;
-    TPixel* pixels_;
-    std::uint32_t width_, height_;
+    TPixel* changes_;
+    std::int32_t height_;
   };
   // Requires an open update bracket.
   TPixels Pixels();
@@ -173,7 +204,7 @@ class TBitmap {
   std::function<void(const TBitmapChange& change)> OnChange;
 
   TColor Pixel(std::int32_t x, std::int32_t y) const {
-    FlushBand();
+    FinishPending();
     return PixelToColor(pixels_[Index(x, y)]);
   }
   // Copies the pixels of `r` (inside the bitmap) row by row into `out`, rows `stride` pixels
@@ -190,19 +221,16 @@ class TBitmap {
   TPixel* Column(std::ptrdiff_t x) const { return pixels_.get() + Index(x, 0); }
   void Changed();
   TBitmapChange TakeChange();
-  void FlushBand() const {
+  // Brings the pixels and the tile flags up to date with a pending band or an open column.
+  void FinishPending() const {
     if (bandRight_ != 0) CompleteBand();
+    if (openColumn_ >= 0) CloseColumn();
   }
   void CompleteBand() const;
+  void CloseColumn() const;
   std::ptrdiff_t width_ = 0, height_ = 0;
   std::unique_ptr<TPixel[]> pixels_;
-  // Changes are found in two ways. Fills compare what they overwrite as they write it and flag
-  // the tiles that changed. One-pixel stores through TCanvas::Pixels compare nothing; then the
-  // whole picture is compared at the announcement with a copy of the one last announced, kept
-  // up to date only while no fill has changed pixels behind its back.
-  std::unique_ptr<TPixel[]> shown_;
-  mutable bool shownStale_ = false;  // shown_ lags behind changes already flagged
-  bool unverified_ = false;          // pixels were stored without comparing them
+  // A flag per tile that changed since the last announcement, tile rows one after the other.
   std::ptrdiff_t tilesAcross_ = 0, tilesDown_ = 0;
   mutable std::vector<std::uint8_t> dirtyTiles_;
   bool changedAll_ = false;  // a size change or a new picture: announce the whole extent
@@ -216,6 +244,16 @@ class TBitmap {
   // TSquares::kChunk pixels to spare below the picture's height.
   mutable std::ptrdiff_t bandLeft_ = 0, bandRight_ = 0, bandTop_ = 0, bandBottom_ = 0;
   std::unique_ptr<TPixel[]> bandColumn_;
+
+  // The column open for one-pixel stores through TCanvas::Pixels, or -1. Its pixels are written
+  // in place, and what they changed is or-ed into columnChanges_, a column's height that is all
+  // zero while no column is open. It starts on a cache line, so that a store of the widest
+  // vectors fills one line and the tile that reads it back finds it whole.
+  mutable std::ptrdiff_t openColumn_ = -1;
+  struct TAlignedDelete {
+    void operator()(TPixel* p) const;
+  };
+  std::unique_ptr<TPixel[], TAlignedDelete> columnChanges_;
 
   TCanvas canvas_;
 };

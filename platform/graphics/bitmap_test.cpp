@@ -81,10 +81,10 @@ struct Model {
 
 // However a picture is painted (squares column after column as the board painter makes them,
 // through the canvas or through Squares(), scattered rectangles, one-pixel stores through
-// Pixels(), a mix, fills outside a bracket), the
-// bitmap holds exactly the plain picture, and what it announces covers every pixel that changed
-// since the previous announcement. Rounds alternate between the ways, so a way that loses track
-// of what the other one changed is caught too.
+// Pixels(), a mix, fills outside a bracket), the bitmap holds exactly the plain picture, and
+// what it announces covers every pixel that changed since the previous announcement. Rounds
+// alternate between the ways, so a way that loses track of what the other one changed is caught
+// too.
 TEST(Bitmap, AnnouncementsCoverEveryChangeHoweverPainted) {
   constexpr std::int32_t kW = 70, kH = 45;
   TBitmap b;
@@ -136,17 +136,24 @@ TEST(Bitmap, AnnouncementsCoverEveryChangeHoweverPainted) {
         b.Canvas().FillRect(x, y, x2, y2);
         model.Fill(x, y, x2, y2, c);
       }
-    } else {  // one-pixel stores through Pixels(), with a rectangle among them in way 3
+    } else {  // one-pixel stores through Pixels(), a few columns opened one after the other
+              // (now and then outside the picture), some stores outside the column opened, the
+              // same pixel often stored twice, and a rectangle among them in way 3
       TCanvas::TPixels pixels = b.Canvas().Pixels();
-      for (int i = 0, n = number(40); i < n; ++i) {
-        const std::int32_t x = number(kW + 2) - 1, y = number(kH + 2) - 1;
-        const TColor c = colors[number(3)];
-        pixels.Brush.Color = c;
-        pixels.FillRect(x, y, x + 1, y + 1);
-        model.Fill(x, y, x + 1, y + 1, c);
-        if (way == 3 && i == n / 2) {
-          pixels.FillRect(x, y, x + 7, y + 3);
-          model.Fill(x, y, x + 7, y + 3, c);
+      for (int opened = 0, columns = number(6); opened < columns; ++opened) {
+        const std::int32_t x = number(kW + 2) - 1;
+        TCanvas::TPixels::TColumn column = pixels.Column(x);
+        for (int i = 0, n = number(40); i < n; ++i) {
+          const std::int32_t storeX = number(8) == 0 ? number(kW + 2) - 1 : x;
+          const std::int32_t y = number(kH + 2) - 1;
+          const TColor c = colors[number(3)];
+          column.Brush.Color = c;
+          column.FillRect(storeX, y, storeX + 1, y + 1);
+          model.Fill(storeX, y, storeX + 1, y + 1, c);
+          if (way == 3 && i == n / 2) {
+            column.FillRect(storeX, y, storeX + 7, y + 3);
+            model.Fill(storeX, y, storeX + 7, y + 3, c);
+          }
         }
       }
     }
@@ -157,8 +164,7 @@ TEST(Bitmap, AnnouncementsCoverEveryChangeHoweverPainted) {
         ASSERT_EQ(b.Pixel(x, y), model.at(x, y)) << "round " << round << " at " << x << ',' << y;
     const bool changed = before != model.pixels;
     // A bracket announces once when anything changed. When nothing did it may still announce
-    // (one-pixel stores after fills are then taken as changing everything), never more than
-    // once. Outside a bracket every fill that changes something is announced.
+    // (a pixel stored over and back again counts as changed), never more than once. Outside a bracket every fill that changes something is announced.
     if (way != 4) {
       if (changed)
         ASSERT_EQ(seen.calls.size(), announcedBefore + 1) << round;
@@ -188,9 +194,9 @@ TEST(Bitmap, AStoreUndoingAFillIsAnnounced) {
   b.Canvas().FillRect(5, 5, 6, 6);
   ASSERT_EQ(seen.calls.size(), 1u);
   b.BeginUpdate();
-  TCanvas::TPixels pixels = b.Canvas().Pixels();
-  pixels.Brush.Color = clWhite;
-  pixels.FillRect(5, 5, 6, 6);
+  TCanvas::TPixels::TColumn column = b.Canvas().Pixels().Column(5);
+  column.Brush.Color = clWhite;
+  column.FillRect(5, 5, 6, 6);
   b.EndUpdate();
   ASSERT_EQ(seen.calls.size(), 2u);
   EXPECT_TRUE(seen.Covers(5, 5));
