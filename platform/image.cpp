@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/anchor_box.h"
@@ -37,12 +38,15 @@ class TFrame {
   bool Shared() const { return shared_; }
   // Copies `r` of the bitmap into the image.
   void Copy(const TBitmap& bitmap, const TRect& r);
-  // Sends `r` of the image to the same place of `window`.
-  void Put(GdkWindow* window, const TRect& r);
+  // Sends `parts` of the image to the same places of `window`.
+  void Put(GdkWindow* window, std::span<const TRect> parts);
 
  private:
   TFrame() = default;
   bool Share(Visual* visual, int depth, std::int32_t width, std::int32_t height);
+  bool IsCompletion(const XEvent& event) const;
+  static GdkFilterReturn Completed(GdkXEvent* xevent, GdkEvent*, gpointer self) noexcept;
+  static Bool IsOurCompletion(Display*, XEvent* event, XPointer self) noexcept;
 
   Display* display_ = nullptr;
   XImage* image_ = nullptr;
@@ -50,8 +54,12 @@ class TFrame {
   bool shared_ = false;
   XShmSegmentInfo segment_{};
   // The server reads a shared image when it handles the request, so the image is not written
-  // again before the server has answered a later one.
-  bool putPending_ = false;
+  // again before the server has finished with every request that reads it. The last request of
+  // each batch asks for an event when done; a batch whose event has not come yet is waited for.
+  // Usually it has come long before the next frame, dispatched by the event loop, and nothing
+  // waits: a round trip to the server costs a tenth of a millisecond, a tenth of a 1 ms frame.
+  int completionType_ = 0;
+  unsigned batchesInFlight_ = 0;
   std::vector<TPixel> memory_;  // the pixels of an image that is not shared
 };
 
@@ -130,12 +138,31 @@ bool TFrame::Share(Visual* visual, int depth, std::int32_t width, std::int32_t h
   }
   image_ = image;
   shared_ = true;
+  completionType_ = XShmGetEventBase(display_) + ShmCompletion;
+  gdk_window_add_filter(nullptr, Completed, this);
   return true;
+}
+
+bool TFrame::IsCompletion(const XEvent& event) const {
+  return event.type == completionType_ &&
+         reinterpret_cast<const XShmCompletionEvent&>(event).shmseg == segment_.shmseg;
+}
+
+GdkFilterReturn TFrame::Completed(GdkXEvent* xevent, GdkEvent*, gpointer self) noexcept {
+  auto& frame = *static_cast<TFrame*>(self);
+  if (!frame.IsCompletion(*static_cast<XEvent*>(xevent))) return GDK_FILTER_CONTINUE;
+  if (frame.batchesInFlight_ > 0) --frame.batchesInFlight_;
+  return GDK_FILTER_REMOVE;
+}
+
+Bool TFrame::IsOurCompletion(Display*, XEvent* event, XPointer self) noexcept {
+  return reinterpret_cast<const TFrame*>(self)->IsCompletion(*event) ? True : False;
 }
 
 TFrame::~TFrame() {
   if (gc_) XFreeGC(display_, gc_);
   if (shared_) {
+    gdk_window_remove_filter(nullptr, Completed, this);
     XShmDetach(display_, &segment_);
     XFlush(display_);  // the server lets go of the segment now, not at its next request
     shmdt(segment_.shmaddr);
@@ -147,24 +174,33 @@ TFrame::~TFrame() {
 }
 
 void TFrame::Copy(const TBitmap& bitmap, const TRect& r) {
-  if (putPending_) {
+  if (batchesInFlight_ > 0) {
+    // After the round trip the server is done with every request, and the events it sent for
+    // them wait in the queue: taken out here, so that they are not counted again later.
     XSync(display_, False);
-    putPending_ = false;
+    XEvent event;
+    while (XCheckIfEvent(display_, &event, IsOurCompletion, reinterpret_cast<XPointer>(this))) {
+    }
+    batchesInFlight_ = 0;
   }
   const std::ptrdiff_t stride = image_->bytes_per_line / 4;
   TPixel* pixels = reinterpret_cast<TPixel*>(image_->data);
   bitmap.CopyRows(r, pixels + r.Top * stride + r.Left, stride);
 }
 
-void TFrame::Put(GdkWindow* window, const TRect& r) {
-  const auto width = static_cast<unsigned>(r.Width()), height = static_cast<unsigned>(r.Height());
-  if (shared_) {
-    XShmPutImage(display_, GDK_WINDOW_XID(window), gc_, image_, r.Left, r.Top, r.Left, r.Top, width,
-                 height, False);
-    putPending_ = true;
-  } else {
-    XPutImage(display_, GDK_WINDOW_XID(window), gc_, image_, r.Left, r.Top, r.Left, r.Top, width,
-              height);
+void TFrame::Put(GdkWindow* window, std::span<const TRect> parts) {
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const TRect& r = parts[i];
+    const auto width = static_cast<unsigned>(r.Width()), height = static_cast<unsigned>(r.Height());
+    if (shared_) {
+      const bool last = i + 1 == parts.size();
+      XShmPutImage(display_, GDK_WINDOW_XID(window), gc_, image_, r.Left, r.Top, r.Left, r.Top,
+                   width, height, last ? True : False);
+      if (last) ++batchesInFlight_;
+    } else {
+      XPutImage(display_, GDK_WINDOW_XID(window), gc_, image_, r.Left, r.Top, r.Left, r.Top, width,
+                height);
+    }
   }
 }
 
@@ -271,7 +307,7 @@ void TImage::Show(const TBitmapChange& change) {
   if (children || !frame_ || parts.empty()) return;
 
   if (area * 2 > std::int64_t{extent.Width()} * extent.Height()) parts = {extent};
-  for (const TRect& part : parts) frame_->Put(window, part);
+  frame_->Put(window, parts);
   XFlush(GDK_WINDOW_XDISPLAY(window));
 }
 
@@ -291,17 +327,19 @@ int TImage::Exposed(GtkWidget* widget, GdkEventExpose* event, void* self) noexce
   GdkRectangle* rects = nullptr;
   gint count = 0;
   gdk_region_get_rectangles(event->region, &rects, &count);
+  std::vector<TRect> parts;
   for (gint i = 0; i < count; ++i) {
     const TRect part = Intersect(
         {rects[i].x, rects[i].y, rects[i].x + rects[i].width, rects[i].y + rects[i].height},
         picture);
     if (part.IsEmpty()) continue;
     if (image.frame_)
-      image.frame_->Put(window, part);
+      parts.push_back(part);
     else
       DrawConverted(window, gtk_widget_get_style(widget)->black_gc, bitmap, part);
   }
   g_free(rects);
+  if (image.frame_) image.frame_->Put(window, parts);
 
   // Whatever the picture does not cover shows the window background.
   RegionPtr background(gdk_region_copy(event->region));
