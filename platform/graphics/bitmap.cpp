@@ -234,9 +234,8 @@ TPixel* TCanvas::TPixels::Open(TCanvas& canvas, std::int32_t x) {
   return b.Column(x);
 }
 
-void TCanvas::TPixels::TColumn::Fill(TCanvas& canvas, TColor color, std::int32_t x,
-                                     std::int32_t x1, std::int32_t y1, std::int32_t x2,
-                                     std::int32_t y2) {
+void TCanvas::TPixels::TColumn::Fill(TCanvas& canvas, TColor color, std::int32_t x, std::int32_t x1,
+                                     std::int32_t y1, std::int32_t x2, std::int32_t y2) {
   canvas.Brush.Color = color;
   canvas.FillRect(x1, y1, x2, y2);
   Open(canvas, x);  // after the fill's band is copied, so that it lands under later stores

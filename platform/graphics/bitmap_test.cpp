@@ -164,7 +164,8 @@ TEST(Bitmap, AnnouncementsCoverEveryChangeHoweverPainted) {
         ASSERT_EQ(b.Pixel(x, y), model.at(x, y)) << "round " << round << " at " << x << ',' << y;
     const bool changed = before != model.pixels;
     // A bracket announces once when anything changed. When nothing did it may still announce
-    // (a pixel stored over and back again counts as changed), never more than once. Outside a bracket every fill that changes something is announced.
+    // (a pixel stored over and back again counts as changed), never more than once. Outside a
+    // bracket every fill that changes something is announced.
     if (way != 4) {
       if (changed)
         ASSERT_EQ(seen.calls.size(), announcedBefore + 1) << round;
