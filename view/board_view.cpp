@@ -7,18 +7,18 @@
 namespace view {
 namespace {
 
-// Where the squares of a column go: a painter of one-pixel squares opens the column first, any
-// other canvas takes them as they come.
-template <class Canvas>
+// Where the squares of a column go: a painter of squares of a size known to the compiler (kSize)
+// opens the column first, any other canvas takes them as they come.
+template <std::int32_t kSize, class Canvas>
 [[gnu::always_inline]] inline decltype(auto) ColumnCanvas(Canvas& canvas, std::int32_t x) {
-  if constexpr (requires { canvas.Column(x); })
-    return canvas.Column(x);
+  if constexpr (requires { canvas.template Column<kSize>(x); })
+    return canvas.template Column<kSize>(x);
   else
     return (canvas);
 }
 
 // The cells: one square each, column by column, through any canvas.
-template <class Canvas>
+template <std::int32_t kSize, class Canvas>
 [[gnu::always_inline]] inline void PaintCells(const life::Board& board, Canvas& canvas,
                                               std::int32_t cellSize) {
   static_assert(platform::clBlack == 0, "black is chosen by masking white away");
@@ -27,7 +27,7 @@ template <class Canvas>
   for (std::int32_t col = 0; col < columns; ++col) {
     const std::int32_t* column = cells[static_cast<std::size_t>(col)];
     const std::int32_t x = col * cellSize;
-    auto&& target = ColumnCanvas(canvas, x);
+    auto&& target = ColumnCanvas<kSize>(canvas, x);
     for (std::int32_t row = 0; row < rows; ++row) {
       // Chosen without a branch: on a young board it would be mispredicted half the time.
       const platform::TColor color =
@@ -42,31 +42,30 @@ template <class Canvas>
 // Through one of the canvas's local painters (a small value nothing else can change, whose
 // fields stay in registers), the loop above is a stream of stores, as fast as the vectors it is
 // compiled for: the widest this CPU runs.
-template <class LocalCanvas>
+// kSize: the cell size known to the compiler, 0 when it is not.
+template <class LocalCanvas, std::int32_t kSize>
 [[gnu::always_inline]] inline void PaintLocal(const life::Board& board, const LocalCanvas& local,
                                               std::int32_t cellSize) {
   LocalCanvas canvas = local;
-  // The one-pixel painter's size known to the compiler: each fill is then one store.
-  constexpr bool kPixels = std::is_same_v<LocalCanvas, platform::TCanvas::TPixels>;
-  PaintCells(board, canvas, kPixels ? 1 : cellSize);
+  PaintCells<kSize>(board, canvas, kSize != 0 ? kSize : cellSize);
 }
 
-template <class LocalCanvas>
+template <class LocalCanvas, std::int32_t kSize = 0>
 struct Painter {
   using Paint = void (*)(const life::Board& board, LocalCanvas canvas, std::int32_t cellSize);
 
   static void Portable(const life::Board& board, LocalCanvas canvas, std::int32_t cellSize) {
-    PaintLocal(board, canvas, cellSize);
+    PaintLocal<LocalCanvas, kSize>(board, canvas, cellSize);
   }
 
   __attribute__((target("avx2"))) static void Avx2(const life::Board& board, LocalCanvas canvas,
                                                    std::int32_t cellSize) {
-    PaintLocal(board, canvas, cellSize);
+    PaintLocal<LocalCanvas, kSize>(board, canvas, cellSize);
   }
 
   __attribute__((target("avx512f,avx512bw,prefer-vector-width=512"))) static void Avx512(
       const life::Board& board, LocalCanvas canvas, std::int32_t cellSize) {
-    PaintLocal(board, canvas, cellSize);
+    PaintLocal<LocalCanvas, kSize>(board, canvas, cellSize);
   }
 
   static Paint Choose() {
@@ -93,13 +92,17 @@ std::int32_t DrawBoard(const life::Board& board, platform::TBitmap& bitmap,
   const std::int32_t cellSize = FitCellSize(columns, rows, controlWidth, controlHeight);
   bitmap.SetWidth(columns * cellSize);
   bitmap.SetHeight(rows * cellSize);
-  // One pixel per cell: stores straight into the picture, noting what each changed. Larger
-  // squares: one column of them at a time, copied over the cell's columns.
-  using PixelPainter = Painter<platform::TCanvas::TPixels>;
+  // One or two pixels per cell: stores straight into the picture, noting what each changed.
+  // Larger squares: one column of them at a time, copied over the cell's columns.
+  using PixelPainter = Painter<platform::TCanvas::TPixels, 1>;
+  using PairPainter = Painter<platform::TCanvas::TPixels, 2>;
   using SquarePainter = Painter<platform::TCanvas::TSquares>;
   if (cellSize == 1) {
     static const PixelPainter::Paint paint = PixelPainter::Choose();
     paint(board, canvas.Pixels(), 1);
+  } else if (cellSize == 2) {
+    static const PairPainter::Paint paint = PairPainter::Choose();
+    paint(board, canvas.Pixels(), 2);
   } else if (cellSize > 1) {
     static const SquarePainter::Paint paint = SquarePainter::Choose();
     paint(board, canvas.Squares(), cellSize);

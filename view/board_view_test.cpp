@@ -78,15 +78,17 @@ struct Screen {
 };
 
 // Repainting into the same bitmap, generation after generation and across control sizes (cells
-// of 9, 1, 3, 1 and 9 pixels), gives exactly the picture a fresh bitmap gets: nothing of an
-// earlier picture survives. A display that copies only what was announced shows it too.
+// of 9, 1, 3, 2, 1 and 9 pixels), gives exactly the picture a fresh bitmap gets, the board's:
+// nothing of an earlier picture survives. A display that copies only what was announced shows
+// it too.
 TEST(DrawBoard, RepaintEqualsAFreshPaint) {
   life::Board board;
   board.FillRandom(97, 61, 12345);
   TBitmap reused;
   Screen screen(reused);
-  const std::int32_t sizes[][2] = {{874, 607}, {874, 607}, {97, 61},   {97, 61},  {300, 200},
-                                   {300, 200}, {97, 61},   {874, 607}, {874, 607}};
+  const std::int32_t sizes[][2] = {{874, 607}, {874, 607}, {97, 61},   {97, 61},
+                                   {300, 200}, {300, 200}, {200, 130}, {200, 130},
+                                   {97, 61},   {874, 607}, {874, 607}};
   for (const auto& size : sizes) {
     board.NextGeneration();
     DrawBoard(board, reused, size[0], size[1]);
@@ -101,8 +103,10 @@ TEST(DrawBoard, RepaintEqualsAFreshPaint) {
     ASSERT_EQ(reused.Height(), fresh.Height());
     ASSERT_EQ(fresh.Width(), 97 * cell);
     for (std::int32_t y = 0; y < fresh.Height(); ++y)
-      for (std::int32_t x = 0; x < fresh.Width(); ++x)
+      for (std::int32_t x = 0; x < fresh.Width(); ++x) {
+        ASSERT_EQ(fresh.Pixel(x, y), Expected(board, cell, x, y)) << x << ',' << y;
         ASSERT_EQ(reused.Pixel(x, y), fresh.Pixel(x, y)) << x << ',' << y;
+      }
   }
 }
 

@@ -221,24 +221,28 @@ TCanvas::TPixels TCanvas::Pixels() {
   if (bitmap_.updateDepth_ == 0) throw std::logic_error("TCanvas::Pixels outside an update");
   TPixels pixels;
   pixels.canvas_ = this;
-  pixels.changes_ = bitmap_.columnChanges_.get();
+  pixels.changes_ = bitmap_.columnChanges_;
   pixels.height_ = bitmap_.Height();
   return pixels;
 }
 
-TPixel* TCanvas::TPixels::Open(TCanvas& canvas, std::int32_t x) {
+TCanvas::TPixels::TOpened TCanvas::TPixels::Open(TCanvas& canvas, std::int32_t x,
+                                                 std::int32_t size) {
   TBitmap& b = canvas.bitmap_;
-  if (x < 0 || x >= b.width_) return nullptr;
+  const std::ptrdiff_t first = std::max<std::ptrdiff_t>(x, 0),
+                       last = std::min<std::ptrdiff_t>(std::ptrdiff_t{x} + size, b.width_) - 1;
+  if (first > last) return {nullptr, 0};
   b.FinishPending();
-  b.openColumn_ = x;
-  return b.Column(x);
+  b.openColumn_ = first;
+  b.openColumns_ = last - first + 1;
+  return {b.Column(first), last > first ? b.ColumnStride() : 0};
 }
 
-void TCanvas::TPixels::TColumn::Fill(TCanvas& canvas, TColor color, std::int32_t x, std::int32_t x1,
-                                     std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+void TCanvas::TPixels::Fill(TCanvas& canvas, TColor color, std::int32_t x, std::int32_t size,
+                            std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
   canvas.Brush.Color = color;
   canvas.FillRect(x1, y1, x2, y2);
-  Open(canvas, x);  // after the fill's band is copied, so that it lands under later stores
+  Open(canvas, x, size);  // after the fill's band is copied, so that it lands under later stores
 }
 
 TCanvas::TSquares TCanvas::Squares() {
@@ -285,10 +289,20 @@ void TBitmap::TAlignedDelete::operator()(TPixel* p) const {
 }
 
 void TBitmap::CloseColumn() const {
-  const std::ptrdiff_t x = openColumn_;
+  const std::ptrdiff_t first = openColumn_ / kTileWidth,
+                       last = (openColumn_ + openColumns_ - 1) / kTileWidth;
   openColumn_ = -1;
-  Vector().flagChangedTiles(columnChanges_.get(), height_, dirtyTiles_.data() + x / kTileWidth,
-                            tilesAcross_);
+  if (first == last) {
+    Vector().flagChangedTiles(columnChanges_, height_, dirtyTiles_.data() + first, tilesAcross_);
+    return;
+  }
+  // The columns' changes are noted together: columns in two tile columns flag both alike.
+  std::vector<std::uint8_t> flags(static_cast<std::size_t>(tilesDown_), 0);
+  Vector().flagChangedTiles(columnChanges_, height_, flags.data(), 1);
+  for (std::ptrdiff_t ty = 0; ty < tilesDown_; ++ty)
+    for (std::ptrdiff_t tx = first; tx <= last; ++tx)
+      dirtyTiles_[static_cast<std::size_t>(ty * tilesAcross_ + tx)] |=
+          flags[static_cast<std::size_t>(ty)];
 }
 
 void TBitmap::SetSize(std::int32_t width, std::int32_t height) {
@@ -299,17 +313,23 @@ void TBitmap::SetSize(std::int32_t width, std::int32_t height) {
   FinishPending();
 
   // Everything allocated before anything changes: running out of memory leaves the old picture.
-  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  auto pixels = std::make_unique_for_overwrite<TPixel[]>(count);
-  std::fill_n(pixels.get(), count, ColorToPixel(clWhite));
+  static_assert(kLinePixels * sizeof(TPixel) == kLineBytes);
+  auto allocate = [](std::size_t count, TPixel value) {
+    std::unique_ptr<TPixel[], TAlignedDelete> block(static_cast<TPixel*>(
+        ::operator new[](count * sizeof(TPixel), std::align_val_t{kLineBytes})));
+    std::fill_n(block.get(), count, value);
+    return block;
+  };
+  const auto stride = static_cast<std::size_t>(ColumnStrideFor(height));
+  auto pixels =
+      allocate(kLinePixels + static_cast<std::size_t>(width) * stride, ColorToPixel(clWhite));
   const std::int32_t keepWidth = std::min(width, oldWidth),
                      keepHeight = std::min(height, oldHeight);
   for (std::int32_t x = 0; x < keepWidth; ++x)
-    std::memcpy(pixels.get() + static_cast<std::size_t>(x) * static_cast<std::size_t>(height),
-                Column(x), static_cast<std::size_t>(keepHeight) * sizeof(TPixel));
-  decltype(columnChanges_) changes(static_cast<TPixel*>(::operator new[](
-      static_cast<std::size_t>(height) * sizeof(TPixel), std::align_val_t{kLineBytes})));
-  std::fill_n(changes.get(), height, TPixel{0});
+    std::memcpy(pixels.get() + kLinePixels + static_cast<std::size_t>(x) * stride, Column(x),
+                static_cast<std::size_t>(keepHeight) * sizeof(TPixel));
+  // A line of spare entries on either side of the column's.
+  auto changes = allocate(static_cast<std::size_t>(height + 2 * kLinePixels), TPixel{0});
   auto band = std::make_unique_for_overwrite<TPixel[]>(static_cast<std::size_t>(height) +
                                                        TCanvas::TSquares::kChunk);
   const std::ptrdiff_t across = (width + kTileWidth - 1) / kTileWidth,
@@ -322,7 +342,8 @@ void TBitmap::SetSize(std::int32_t width, std::int32_t height) {
   changedAll_ = true;
 
   pixels_ = std::move(pixels);
-  columnChanges_ = std::move(changes);
+  columnChangesBlock_ = std::move(changes);
+  columnChanges_ = columnChangesBlock_.get() + kLinePixels;
   bandColumn_ = std::move(band);
   width_ = width;
   height_ = height;
@@ -415,7 +436,7 @@ inline void CopyBlock4x4(const TPixel* column, std::ptrdiff_t h, TPixel* row,
 
 void TBitmap::CopyRows(const TRect& r, TPixel* out, std::ptrdiff_t stride) const {
   FinishPending();
-  const std::ptrdiff_t h = height_;
+  const std::ptrdiff_t h = ColumnStride();
   std::ptrdiff_t x = r.Left;
 #ifdef __SSE2__
   // Sixteen columns at a time, so that each row gets 64 bytes (a cache line) at once. With four,

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -64,61 +65,92 @@ class TCanvas {
   // bitmap. Inline: one call per cell is the board painter's hot path.
   inline void FillRect(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
 
-  // The same canvas for a painter of one-pixel squares, column after column. Column(x) opens
-  // column x and gives a small value to keep in a local, whose one-pixel fills in that column
-  // store the pixel in place and what it changed into a buffer beside it: stores the compiler
-  // can keep in registers and vectorise, since nothing they read can change behind their back.
-  // The buffer stays in the cache and becomes the flags of the tiles that changed when anything
-  // else happens to the bitmap (the next column, another fill, the end of the update), so the
-  // picture is read and written once. Any other fill goes to the canvas. Valid inside one
-  // update bracket, while the bitmap keeps its size; a column's value until the bitmap is used
-  // other than through it.
+  // The same canvas for a painter of squares one or two pixels wide (kSize), column after
+  // column. Column<kSize>(x) opens the columns x to x + kSize - 1 and gives a small value to keep
+  // in a local, whose fills of such squares there store the pixels in place and what they
+  // changed into a buffer beside them: stores the compiler can keep in registers and vectorise,
+  // since nothing they read can change behind their back. The buffer stays in the cache and
+  // becomes the flags of the tiles that changed when anything else happens to the bitmap (the
+  // next column, another fill, the end of the update), so the picture is read and written once.
+  // Any other fill goes to the canvas. Valid inside one update bracket, while the bitmap keeps
+  // its size; a column's value until the bitmap is used other than through it.
   class TPixels {
    public:
-    class TColumn {
+    template <std::int32_t kSize>
+    class TColumns {
+      static_assert(kSize == 1 || kSize == 2);
+
      public:
       struct TBrush {
         TColor Color = clWhite;
       } Brush;
       void FillRect(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
-        if (x1 == x_ && x2 - x1 == 1 && y2 - y1 == 1) {
-          // Two signed comparisons, not one unsigned: the compiler then splits a painter's
-          // loop down the column at the height, and the stores need no mask.
-          if (y1 >= 0 && y1 < height_) {
-            const TPixel pixel = ColorToPixel(Brush.Color);
-            changes_[y1] |= column_[y1] ^ pixel;
-            column_[y1] = pixel;
-          }
+        if (x1 == x_ && x2 - x1 == kSize && y2 - y1 == kSize) {
+          const TPixel pixel = ColorToPixel(Brush.Color);
+          // Two signed comparisons, not one unsigned: the compiler then splits a painter's loop
+          // down the column at the height, and the stores need no mask. A square half outside
+          // the rows stores its outside half in the spare pixel above or below the column.
+          if (y1 > -kSize && y1 < height_) Store(y1, pixel);
         } else {
-          Fill(*canvas_, Brush.Color, x_, x1, y1, x2, y2);
+          Fill(*canvas_, Brush.Color, x_, kSize, x1, y1, x2, y2);
         }
       }
 
      private:
       friend class TPixels;
-      // Fills through the canvas, then opens column `x` again.
-      static void Fill(TCanvas& canvas, TColor color, std::int32_t x, std::int32_t x1,
-                       std::int32_t y1, std::int32_t x2, std::int32_t y2);
+      // The square at row y.
+      void Store(std::int32_t y, TPixel pixel) {
+        if constexpr (kSize == 1) {
+          changes_[y] |= column_[y] ^ pixel;
+          column_[y] = pixel;
+        } else {
+          // Two pixels as one word, in each of the two columns: the compiler vectorises a walk
+          // down the columns only when each step is one load and store per stream.
+          const std::uint64_t pair = pixel * 0x0000000100000001ull;
+          std::uint64_t left, right, changes;
+          std::memcpy(&left, column_ + y, sizeof left);
+          std::memcpy(&right, column_ + stride_ + y, sizeof right);
+          std::memcpy(&changes, changes_ + y, sizeof changes);
+          changes |= (left ^ pair) | (right ^ pair);
+          std::memcpy(column_ + y, &pair, sizeof pair);
+          std::memcpy(column_ + stride_ + y, &pair, sizeof pair);
+          std::memcpy(changes_ + y, &changes, sizeof changes);
+        }
+      }
       TCanvas* canvas_;
       TPixel* column_;
       TPixel* changes_;
+      // The columns' distance: 0 when only one of them is inside the picture, which then
+      // takes the stores of both.
+      std::ptrdiff_t stride_;
       std::int32_t x_;
-      std::int32_t height_;  // 0 for a column outside the picture: every store is clipped
+      std::int32_t height_;  // -kSize for columns outside the picture: no row passes
     };
-    TColumn Column(std::int32_t x) const {
-      TColumn column;
+    template <std::int32_t kSize>
+    TColumns<kSize> Column(std::int32_t x) const {
+      TColumns<kSize> column;
       column.canvas_ = canvas_;
       column.x_ = x;
-      column.column_ = Open(*canvas_, x);
+      const TOpened opened = Open(*canvas_, x, kSize);
+      column.column_ = opened.column;
       column.changes_ = changes_;
-      column.height_ = column.column_ != nullptr ? height_ : 0;
+      column.stride_ = opened.stride;
+      column.height_ = opened.column != nullptr ? height_ : -kSize;
       return column;
     }
 
    private:
     friend class TCanvas;
-    // Column x of the picture, or null when x is outside it.
-    static TPixel* Open(TCanvas& canvas, std::int32_t x);
+    // The first of the columns x to x + size - 1 inside the picture, or null when none is, and
+    // the distance from it to the next one (0 when there is none).
+    struct TOpened {
+      TPixel* column;
+      std::ptrdiff_t stride;
+    };
+    static TOpened Open(TCanvas& canvas, std::int32_t x, std::int32_t size);
+    // Fills through the canvas, then opens the columns x to x + size - 1 again.
+    static void Fill(TCanvas& canvas, TColor color, std::int32_t x, std::int32_t size,
+                     std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
     TCanvas* canvas_;
     TPixel* changes_;
     std::int32_t height_;
@@ -215,8 +247,16 @@ class TBitmap {
 
  private:
   friend class TCanvas;
+  // Columns start on a cache line, so that the widest vectors read and write them a line at a
+  // time, with at least one spare pixel below each and a line of them above the first: the
+  // outside half of a square two pixels high lands there (see TPixels).
+  static constexpr std::ptrdiff_t kLinePixels = 16;
+  static std::ptrdiff_t ColumnStrideFor(std::ptrdiff_t height) {
+    return (height + kLinePixels) / kLinePixels * kLinePixels;
+  }
+  std::ptrdiff_t ColumnStride() const { return ColumnStrideFor(height_); }
   std::size_t Index(std::ptrdiff_t x, std::ptrdiff_t y) const {
-    return static_cast<std::size_t>(x * height_ + y);
+    return static_cast<std::size_t>(kLinePixels + x * ColumnStride() + y);
   }
   TPixel* Column(std::ptrdiff_t x) const { return pixels_.get() + Index(x, 0); }
   void Changed();
@@ -229,7 +269,10 @@ class TBitmap {
   void CompleteBand() const;
   void CloseColumn() const;
   std::ptrdiff_t width_ = 0, height_ = 0;
-  std::unique_ptr<TPixel[]> pixels_;
+  struct TAlignedDelete {
+    void operator()(TPixel* p) const;
+  };
+  std::unique_ptr<TPixel[], TAlignedDelete> pixels_;
   // A flag per tile that changed since the last announcement, tile rows one after the other.
   std::ptrdiff_t tilesAcross_ = 0, tilesDown_ = 0;
   mutable std::vector<std::uint8_t> dirtyTiles_;
@@ -245,15 +288,15 @@ class TBitmap {
   mutable std::ptrdiff_t bandLeft_ = 0, bandRight_ = 0, bandTop_ = 0, bandBottom_ = 0;
   std::unique_ptr<TPixel[]> bandColumn_;
 
-  // The column open for one-pixel stores through TCanvas::Pixels, or -1. Its pixels are written
-  // in place, and what they changed is or-ed into columnChanges_, a column's height that is all
-  // zero while no column is open. It starts on a cache line, so that a store of the widest
-  // vectors fills one line and the tile that reads it back finds it whole.
-  mutable std::ptrdiff_t openColumn_ = -1;
-  struct TAlignedDelete {
-    void operator()(TPixel* p) const;
-  };
-  std::unique_ptr<TPixel[], TAlignedDelete> columnChanges_;
+  // The columns open for stores through TCanvas::Pixels: openColumns_ of them from openColumn_,
+  // which is -1 when none are. Their pixels are written in place, and what they changed is or-ed
+  // into columnChanges_, a column's height of entries that are all zero while none are open,
+  // with a line of spare entries on either side for what lands in the spare pixels (never read).
+  // It starts on a cache line, so that a store of the widest vectors fills one line and the tile
+  // that reads it back finds it whole.
+  mutable std::ptrdiff_t openColumn_ = -1, openColumns_ = 0;
+  std::unique_ptr<TPixel[], TAlignedDelete> columnChangesBlock_;
+  TPixel* columnChanges_ = nullptr;
 
   TCanvas canvas_;
 };

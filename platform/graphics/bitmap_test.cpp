@@ -84,9 +84,9 @@ struct Model {
 // Pixels(), a mix, fills outside a bracket), the bitmap holds exactly the plain picture, and
 // what it announces covers every pixel that changed since the previous announcement. Rounds
 // alternate between the ways, so a way that loses track of what the other one changed is caught
-// too.
-TEST(Bitmap, AnnouncementsCoverEveryChangeHoweverPainted) {
-  constexpr std::int32_t kW = 70, kH = 45;
+// too. A height of whole cache lines leaves a column the least room below it.
+template <std::int32_t kW, std::int32_t kH>
+void PaintEveryWay() {
   TBitmap b;
   b.SetSize(kW, kH);
   Model model(kW, kH);
@@ -136,25 +136,32 @@ TEST(Bitmap, AnnouncementsCoverEveryChangeHoweverPainted) {
         b.Canvas().FillRect(x, y, x2, y2);
         model.Fill(x, y, x2, y2, c);
       }
-    } else {  // one-pixel stores through Pixels(), a few columns opened one after the other
-              // (now and then outside the picture), some stores outside the column opened, the
-              // same pixel often stored twice, and a rectangle among them in way 3
+    } else {  // squares one or two pixels wide through Pixels(), a few columns opened one after
+              // the other (now and then partly or wholly outside the picture, or across two
+              // tiles), some fills outside the columns opened, the same pixel often painted
+              // twice, and a rectangle among them in way 3
       TCanvas::TPixels pixels = b.Canvas().Pixels();
-      for (int opened = 0, columns = number(6); opened < columns; ++opened) {
-        const std::int32_t x = number(kW + 2) - 1;
-        TCanvas::TPixels::TColumn column = pixels.Column(x);
+      auto paint = [&]<std::int32_t kSize>(TCanvas::TPixels::TColumns<kSize> column,
+                                           std::int32_t x) {
         for (int i = 0, n = number(40); i < n; ++i) {
-          const std::int32_t storeX = number(8) == 0 ? number(kW + 2) - 1 : x;
+          const std::int32_t fillX = number(8) == 0 ? number(kW + 2) - 1 : x;
           const std::int32_t y = number(kH + 2) - 1;
           const TColor c = colors[number(3)];
           column.Brush.Color = c;
-          column.FillRect(storeX, y, storeX + 1, y + 1);
-          model.Fill(storeX, y, storeX + 1, y + 1, c);
+          column.FillRect(fillX, y, fillX + kSize, y + kSize);
+          model.Fill(fillX, y, fillX + kSize, y + kSize, c);
           if (way == 3 && i == n / 2) {
-            column.FillRect(storeX, y, storeX + 7, y + 3);
-            model.Fill(storeX, y, storeX + 7, y + 3, c);
+            column.FillRect(fillX, y, fillX + 7, y + 3);
+            model.Fill(fillX, y, fillX + 7, y + 3, c);
           }
         }
+      };
+      for (int opened = 0, columns = number(6); opened < columns; ++opened) {
+        const std::int32_t x = number(kW + 2) - 1;
+        if (number(2) == 0)
+          paint(pixels.Column<1>(x), x);
+        else
+          paint(pixels.Column<2>(x), x);
       }
     }
     if (way != 4) b.EndUpdate();
@@ -185,6 +192,11 @@ TEST(Bitmap, AnnouncementsCoverEveryChangeHoweverPainted) {
   }
 }
 
+TEST(Bitmap, AnnouncementsCoverEveryChangeHoweverPainted) {
+  PaintEveryWay<70, 45>();
+  PaintEveryWay<33, 32>();
+}
+
 // The smallest case of two ways of painting meeting: a one-pixel store through Pixels() that
 // undoes what a fill did in the previous update is a change, and announced.
 TEST(Bitmap, AStoreUndoingAFillIsAnnounced) {
@@ -195,7 +207,7 @@ TEST(Bitmap, AStoreUndoingAFillIsAnnounced) {
   b.Canvas().FillRect(5, 5, 6, 6);
   ASSERT_EQ(seen.calls.size(), 1u);
   b.BeginUpdate();
-  TCanvas::TPixels::TColumn column = b.Canvas().Pixels().Column(5);
+  TCanvas::TPixels::TColumns<1> column = b.Canvas().Pixels().Column<1>(5);
   column.Brush.Color = clWhite;
   column.FillRect(5, 5, 6, 6);
   b.EndUpdate();
