@@ -6,8 +6,9 @@
 // cell. CopyRows gives rows for display.
 //
 // Painting notes what it changes as it writes, in tiles: a fill compares what it overwrites, a
-// one-pixel store keeps the difference it made. When the outermost update bracket ends only the
-// tiles that changed are announced, so the control showing the bitmap sends only those.
+// store through TCanvas::Pixels keeps the difference it made. When the outermost update bracket
+// ends only the tiles that changed are announced, so the control showing the bitmap sends only
+// those.
 #pragma once
 
 #include <algorithm>
