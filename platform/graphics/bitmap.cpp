@@ -31,7 +31,7 @@ constexpr std::size_t kLineBytes = 64;
   return any != 0;
 }
 
-// The same for one whole tile column, in the vectors of the build.
+// Both for one whole tile column, in the vectors of the build.
 struct PortableTile {
   static bool Differs(const TPixel* now, TPixel* before) {
     return DiffersCount(now, before, TBitmap::kTileHeight);
@@ -176,7 +176,7 @@ __attribute__((target("avx512f"))) void FlagChangedTilesAvx512(TPixel* changes,
   FlagChangedTilesBody<Avx512Tile>(changes, height, flags, across);
 }
 
-// The widest this CPU runs: comparing pictures is bound by how fast they can be read.
+// The widest this CPU runs: both are bound by how fast the picture can be read.
 const Vectors& ChooseVectors() {
   static const Vectors avx512{CopyColumnAvx512, FlagChangedTilesAvx512},
       avx2{CopyColumnAvx2, FlagChangedTilesAvx2},
