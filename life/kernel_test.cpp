@@ -194,7 +194,8 @@ TEST_P(KernelTest, MatchesTheLiteralRuleGenerationByGeneration) {
 TEST_P(KernelTest, MatchesTheLiteralRuleAtOtherDensities) {
   std::mt19937 generator(7);
   for (const double density : {0.1, 0.3, 0.7, 0.9}) {
-    for (const auto& [columns, rows] : {std::pair{37, 71}, {2, 90}, {90, 2}, {1, 33}, {300, 1}}) {
+    for (const auto& [columns, rows] :
+         {std::pair{37, 71}, {41, 60}, {2, 90}, {90, 2}, {1, 33}, {300, 1}}) {
       SCOPED_TRACE(std::to_string(density) + " " + std::to_string(columns) + "x" +
                    std::to_string(rows));
       std::bernoulli_distribution alive(density);

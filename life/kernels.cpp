@@ -16,7 +16,8 @@
 // if n == 3, or if n == 2 and it lives now; that is (n | self) == 3.
 //
 // The same body is compiled for AVX-512, AVX2 and the baseline x86-64 (which steps four columns
-// with SSE2 written by hand, and tall boards on bytes: see StepFourSse2 and StepBoardBytes), and
+// with SSE2 written by hand, tall boards on bytes and columns of up to 64 rows on bits: see
+// StepFourSse2, StepBoardBytes and StepBoardBits), and
 // the fastest one the CPU supports is picked at run time; a wide build hands boards whose shape
 // does not profit from its width to a narrower one (see below). This file is built with -O3 because
 // GCC only vectorises the loops at that level.
@@ -338,6 +339,103 @@ void StepBoardBytes(Cell* const* cells, Cell* const* next, std::int32_t columns,
   }
 }
 
+// Columns of 16 to 64 rows, for the baseline build: each column is packed into the bits of one
+// 64-bit word (bit i is row i), the rule is worked out on whole words with logic, and the result
+// is spread back into cells. A word holds 64 cells where an SSE2 vector holds 4, so the rule
+// costs little; most of the time goes to packing and spreading. On 60 x 60 this took a step from
+// 1.00 to 0.73-0.76 us against the four-column step (the byte step: 0.94). The wrapped rows are a
+// rotation within the column's `rows` bits, so ghost rows are neither read nor written.
+using Bits = std::uint64_t;
+constexpr std::ptrdiff_t kMinRowsBits = 16;  // PackColumn and SpreadColumn move 16 cells at once
+constexpr std::ptrdiff_t kMaxRowsBits = 64;
+
+// The column's rows as bits. rows >= 16: the last group of 16 overlaps one already done, which
+// sets the same bits again.
+[[gnu::always_inline]] inline Bits PackColumn(const Cell* column, std::ptrdiff_t rows) {
+  Bits bits = 0;
+  ForEachVector(rows, [&](std::ptrdiff_t i) {
+    const __m128i low = _mm_packs_epi32(Load(column + i), Load(column + i + 4));
+    const __m128i high = _mm_packs_epi32(Load(column + i + 8), Load(column + i + 12));
+    const __m128i bytes = _mm_packs_epi16(low, high);  // 0 or 1 each
+    const auto sixteen = static_cast<unsigned>(_mm_movemask_epi8(_mm_slli_epi16(bytes, 7)));
+    bits |= static_cast<Bits>(sixteen) << i;
+  });
+  return bits;
+}
+
+// The inverse of PackColumn, sixteen cells at a time. Every lane of four cells gets the sixteen
+// bits in its low half; the low half is multiplied so that the lane's own bit lands in its top
+// bit (the high half by 0), and a shift brings that bit down. The last sixteen overlap the ones
+// before when rows is not a multiple of 16.
+[[gnu::always_inline]] inline __m128i RaiseToTop(int first_bit) {
+  auto factor = [first_bit](int lane) { return static_cast<short>(1u << (15 - first_bit - lane)); };
+  return _mm_setr_epi16(factor(0), 0, factor(1), 0, factor(2), 0, factor(3), 0);
+}
+
+[[gnu::always_inline]] inline void SpreadColumn(Bits bits, Cell* column, std::ptrdiff_t rows) {
+  const __m128i raise[4] = {RaiseToTop(0), RaiseToTop(4), RaiseToTop(8), RaiseToTop(12)};
+  ForEachVector(rows, [&](std::ptrdiff_t i) {
+    const __m128i sixteen = _mm_set1_epi32(static_cast<int>((bits >> i) & 0xffff));
+    for (int q = 0; q < 4; ++q) {
+      Store(column + i + 4 * q, _mm_srli_epi16(_mm_mullo_epi16(sixteen, raise[q]), 15));
+    }
+  });
+}
+
+// The three cells above, at and below each row of a column, summed as a two-bit number.
+struct VerticalSum {
+  Bits ones, twos;
+};
+
+[[gnu::always_inline]] inline VerticalSum SumVertically(Bits column, std::ptrdiff_t rows) {
+  const Bits mask = ~Bits{0} >> (64 - rows);
+  const Bits above = ((column << 1) | (column >> (rows - 1))) & mask;  // bit i: row i-1
+  const Bits below = ((column >> 1) | (column << (rows - 1))) & mask;  // bit i: row i+1
+  const Bits half = above ^ column;
+  return {half ^ below, (above & column) | (half & below)};
+}
+
+// B3/S23 from the vertical sums of the columns left, centre and right. Their total is the block
+// of nine, self included: 3 for a birth or a survival with two neighbours, 4 for a survival with
+// three. The three ones bits add up to ones + 2 carry and the three twos bits to
+// twos + 2 twos_carry, so the block is ones + 2m with m = twos + carry + 2 twos_carry:
+// 3 is ones with m = 1, 4 is no ones with m = 2.
+[[gnu::always_inline]] inline Bits RuleOnBits(VerticalSum l, VerticalSum c, VerticalSum r,
+                                              Bits self) {
+  const Bits ones_half = l.ones ^ c.ones;
+  const Bits ones = ones_half ^ r.ones;
+  const Bits carry = (l.ones & c.ones) | (ones_half & r.ones);
+  const Bits twos_half = l.twos ^ c.twos;
+  const Bits twos = twos_half ^ r.twos;
+  const Bits twos_carry = (l.twos & c.twos) | (twos_half & r.twos);
+  // m is at most 4, so its two low bits tell 1 and 2 from every other value it can take.
+  const Bits m_bit0 = twos ^ carry;
+  const Bits m_bit1 = twos_carry ^ (twos & carry);
+  const Bits m_is_one = m_bit0 & ~m_bit1;
+  const Bits m_is_two = ~m_bit0 & m_bit1;
+  return (ones & m_is_one) | (~ones & m_is_two & self);
+}
+
+// Any board at least two columns wide and 16 to 64 rows high; with two columns, the columns left
+// and right of a column are the same one, as the wrapped rule has it.
+void StepBoardBits(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows) {
+  const std::ptrdiff_t w = columns;
+  const std::ptrdiff_t h = rows;
+  const Bits first = PackColumn(cells[0], h);
+  const Bits last = PackColumn(cells[w - 1], h);
+  VerticalSum left = SumVertically(last, h);
+  VerticalSum centre = SumVertically(first, h);
+  Bits self = first;
+  for (std::ptrdiff_t c = 0; c < w; ++c) {
+    const Bits right_bits = c + 1 == w ? first : (c + 2 == w ? last : PackColumn(cells[c + 1], h));
+    const VerticalSum right = SumVertically(right_bits, h);
+    SpreadColumn(RuleOnBits(left, centre, right, self), next[c], h);
+    left = centre;
+    centre = right;
+    self = right_bits;
+  }
+}
+
 // On short columns the bytes gain nothing: at 60 rows the byte step measured no faster than the
 // cell-wide one, and slower in runs where its buffers lay a multiple of 4 KiB from the board's
 // columns (the processor then holds a load back behind a store to the other address, as if they
@@ -346,6 +444,9 @@ constexpr std::int32_t kMinRowsBytes = 128;
 
 void StepPortable(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows) {
   if (columns >= 2 && rows >= kMinRowsBytes) return StepBoardBytes(cells, next, columns, rows);
+  if (columns >= 2 && rows >= kMinRowsBits && rows <= kMaxRowsBits) {
+    return StepBoardBits(cells, next, columns, rows);
+  }
   StepBoard<true>(cells, next, columns, rows);
 }
 
