@@ -145,8 +145,9 @@ TEST_P(KernelTest, EmptyBoardStaysEmptyOnAStep) {
 // The shapes where a fast step could go wrong: 1 and 2 wide or high (neighbours that are the
 // same cell); widths that leave 0 to 3 columns after the groups of four, and every height
 // across the first vector widths and cache lines (where short columns stop being packed), with
-// heights around 64 and 128 cells; odd sizes; large boards, one of them larger than the caches;
-// columns taller than 4096 cells, which the byte step takes in several tiles of rows.
+// heights around 64 and 128 cells; odd sizes; large boards, one of them larger than the caches
+// and three columns past its last group of four; columns taller than 4096 cells, which the byte
+// step takes in several tiles of rows.
 std::vector<std::pair<std::int32_t, std::int32_t>> DifferentialShapes() {
   std::vector<std::pair<std::int32_t, std::int32_t>> shapes;
   std::vector<std::int32_t> lengths;
@@ -165,7 +166,7 @@ std::vector<std::pair<std::int32_t, std::int32_t>> DifferentialShapes() {
                      {64, 64},
                      {129, 257},
                      {300, 500},
-                     {1200, 1400},
+                     {1203, 1401},
                      {2, 4097},
                      {5, 8193}}) {
     shapes.push_back(shape);

@@ -17,11 +17,13 @@
 //
 // The same body is compiled for AVX-512, AVX2 and the baseline x86-64 (which steps four columns
 // with SSE2 written by hand, tall boards on bytes and columns of up to 64 rows on bits: see
-// StepFourSse2, StepBoardBytes and StepBoardBits), and
-// the fastest one the CPU supports is picked at run time; a wide build hands boards whose shape
-// does not profit from its width to a narrower one (see below). This file is built with -O3 because
-// GCC only vectorises the loops at that level.
+// StepFourSse2, StepBoardBytes and StepBoardBits), and the fastest one the CPU supports is picked
+// at run time; a wide build hands boards whose shape does not profit from its width to a narrower
+// one, and boards far larger than the caches to a step that spares memory traffic (see
+// StepFourStreaming). This file is built with -O3 because GCC only vectorises the loops at that
+// level.
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -122,6 +124,64 @@ using Cell = std::int32_t;
            rows - i);
 }
 
+// StepFour for boards far larger than the caches, in AVX2 by hand. There every cell comes from
+// memory and goes back to it, and the step is bound by how fast memory moves them: with ordinary
+// stores each line of results is first read from memory, and the four new columns read at once
+// are each a stream the processor must see coming. So the results are written around the caches
+// (streaming stores) and the new columns are fetched 2 KiB ahead. Measured on 4096 x 4096: 1.0
+// to 1.2 times a plain copy of the board, against 1.3 to 1.5 for StepFour. The streaming stores
+// need the results on a 32-byte boundary: row 0 of a column taller than a cache line starts a
+// line, and i steps by 8 cells.
+constexpr std::ptrdiff_t kFetchAheadCells = 512;
+
+__attribute__((target("avx2"), always_inline)) inline __m256i LoadEight(const Cell* at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i TripleOfEight(const Cell* at) {
+  return _mm256_add_epi32(_mm256_add_epi32(LoadEight(at - 1), LoadEight(at + 1)), LoadEight(at));
+}
+
+__attribute__((target("avx2"), always_inline)) inline void StreamRule(Cell* at, __m256i around,
+                                                                      __m256i me) {
+  const __m256i lives =
+      _mm256_cmpeq_epi32(_mm256_or_si256(_mm256_sub_epi32(around, me), me), _mm256_set1_epi32(3));
+  _mm256_stream_si256(reinterpret_cast<__m256i*>(at),
+                      _mm256_and_si256(lives, _mm256_set1_epi32(1)));
+}
+
+__attribute__((target("avx2"))) void StepFourStreaming(
+    const Cell* __restrict p0, const Cell* __restrict p1, const Cell* __restrict p2,
+    const Cell* __restrict p3, const Cell* __restrict p4, const Cell* __restrict p5,
+    Cell* __restrict o0, Cell* __restrict o1, Cell* __restrict o2, Cell* __restrict o3,
+    std::ptrdiff_t rows) {
+  auto misaligned = [](const Cell* at) { return reinterpret_cast<std::uintptr_t>(at) % 32 != 0; };
+  if (misaligned(o0) || misaligned(o1) || misaligned(o2) || misaligned(o3)) {
+    return StepFour(p0, p1, p2, p3, p4, p5, o0, o1, o2, o3, rows);  // not a board's columns
+  }
+  auto fetch = [](const Cell* at) { _mm_prefetch(reinterpret_cast<const char*>(at), _MM_HINT_T0); };
+  std::ptrdiff_t i = 0;
+  for (; i + 8 <= rows; i += 8) {
+    if (i % 16 == 0 && i + kFetchAheadCells < rows) {  // once a cache line
+      fetch(p2 + i + kFetchAheadCells);
+      fetch(p3 + i + kFetchAheadCells);
+      fetch(p4 + i + kFetchAheadCells);
+      fetch(p5 + i + kFetchAheadCells);
+    }
+    const __m256i v0 = TripleOfEight(p0 + i), v1 = TripleOfEight(p1 + i);
+    const __m256i v2 = TripleOfEight(p2 + i), v3 = TripleOfEight(p3 + i);
+    const __m256i v4 = TripleOfEight(p4 + i), v5 = TripleOfEight(p5 + i);
+    const __m256i v12 = _mm256_add_epi32(v1, v2);
+    const __m256i v34 = _mm256_add_epi32(v3, v4);
+    StreamRule(o0 + i, _mm256_add_epi32(v0, v12), LoadEight(p1 + i));
+    StreamRule(o1 + i, _mm256_add_epi32(v12, v3), LoadEight(p2 + i));
+    StreamRule(o2 + i, _mm256_add_epi32(v2, v34), LoadEight(p3 + i));
+    StreamRule(o3 + i, _mm256_add_epi32(v34, v5), LoadEight(p4 + i));
+  }
+  StepFour(p0 + i, p1 + i, p2 + i, p3 + i, p4 + i, p5 + i, o0 + i, o1 + i, o2 + i, o3 + i,
+           rows - i);
+}
+
 // On a board one cell wide or high, a cell's three-cell line across the board (left, itself,
 // right; or above, itself, below) is all its block of nine, counted three times: with s live
 // cells in the line, n = 3s - self. Then B3/S23 leaves exactly the cells whose line holds one
@@ -165,8 +225,10 @@ constexpr std::ptrdiff_t kRowStride = 3;
   RefreshGhostRows(out + n - s + 1, 1);
 }
 
-// kSse2: four columns at a time with StepFourSse2 (the baseline build) instead of StepFour.
-template <bool kSse2 = false>
+// How StepBoard steps four columns at a time.
+enum class Four { kCompiled, kSse2, kStreaming };
+
+template <Four kFour = Four::kCompiled>
 [[gnu::always_inline]] inline void StepBoard(Cell* const* cells, Cell* const* next,
                                              std::int32_t columns, std::int32_t rows) {
   const std::ptrdiff_t w = columns;
@@ -189,7 +251,10 @@ template <bool kSse2 = false>
   std::ptrdiff_t c = 0;
   for (; c + 4 <= w; c += 4) {
     refresh_through(c + 4);
-    if constexpr (kSse2) {
+    if constexpr (kFour == Four::kStreaming) {
+      StepFourStreaming(at(c - 1), cells[c], cells[c + 1], cells[c + 2], cells[c + 3], at(c + 4),
+                        next[c], next[c + 1], next[c + 2], next[c + 3], h);
+    } else if constexpr (kFour == Four::kSse2) {
       StepFourSse2(at(c - 1), cells[c], cells[c + 1], cells[c + 2], cells[c + 3], at(c + 4),
                    next[c], next[c + 1], next[c + 2], next[c + 3], h);
     } else {
@@ -447,7 +512,7 @@ void StepPortable(Cell* const* cells, Cell* const* next, std::int32_t columns, s
   if (columns >= 2 && rows >= kMinRowsBits && rows <= kMaxRowsBits) {
     return StepBoardBits(cells, next, columns, rows);
   }
-  StepBoard<true>(cells, next, columns, rows);
+  StepBoard<Four::kSse2>(cells, next, columns, rows);
 }
 
 // The vector loops run down a column, so a column shorter than a few vectors spends its time in
@@ -462,8 +527,26 @@ constexpr std::int32_t kMinRows512 = 64;
 // about 1.5 times slower than the 256-bit one, and on 874 x 607 about 10% faster; a 1024 x 1024
 // board still gained from the width and a 1448 x 1448 one no longer did. So when both boards
 // together pass 12 MiB, about where they stop fitting in the last-level cache share of one core,
-// the same AVX-512 code runs on 256-bit vectors.
+// the same AVX-512 code runs on 256-bit vectors. Past that size a board is bound by memory, and
+// columns taller than a cache line take the streaming step (see StepFourStreaming).
 constexpr std::uint64_t kWideVectorMaxBytes = 12u << 20;
+constexpr std::int32_t kMinRowsStreaming = 16;
+
+std::uint64_t BoardsBytes(std::int32_t columns, std::int32_t rows) {
+  return 2 * sizeof(Cell) * static_cast<std::uint64_t>(columns) *
+         (static_cast<std::uint64_t>(rows) + 2);
+}
+
+// From 16 rows on, row 0 of every column starts a cache line (see StepFourStreaming).
+bool BoundByMemory(std::int32_t columns, std::int32_t rows) {
+  return rows >= kMinRowsStreaming && BoardsBytes(columns, rows) > kWideVectorMaxBytes;
+}
+
+__attribute__((target("avx2"))) void StepStreaming(Cell* const* cells, Cell* const* next,
+                                                   std::int32_t columns, std::int32_t rows) {
+  StepBoard<Four::kStreaming>(cells, next, columns, rows);
+  _mm_sfence();  // streaming stores are not ordered with later stores without it
+}
 
 __attribute__((target("avx512f,avx512bw"))) void StepAvx512Wide(Cell* const* cells,
                                                                 Cell* const* next,
@@ -478,13 +561,13 @@ __attribute__((target("avx512f,avx512bw,avx512vl,prefer-vector-width=256"))) voi
 }
 
 void StepAvx512(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows) {
-  const std::uint64_t bytes = 2 * sizeof(Cell) * static_cast<std::uint64_t>(columns) *
-                              (static_cast<std::uint64_t>(rows) + 2);
   if (rows == 1) {  // one long run of cells, as long a walk as any column
     StepAvx512Wide(cells, next, columns, rows);
   } else if (rows < kMinRows256) {
     StepPortable(cells, next, columns, rows);
-  } else if (rows < kMinRows512 || bytes > kWideVectorMaxBytes) {
+  } else if (BoundByMemory(columns, rows)) {
+    StepStreaming(cells, next, columns, rows);
+  } else if (rows < kMinRows512 || BoardsBytes(columns, rows) > kWideVectorMaxBytes) {
     StepAvx512Narrow(cells, next, columns, rows);
   } else {
     StepAvx512Wide(cells, next, columns, rows);
@@ -499,6 +582,8 @@ __attribute__((target("avx2"))) void StepAvx2Body(Cell* const* cells, Cell* cons
 void StepAvx2(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows) {
   if (rows < kMinRows256 && rows != 1) {
     StepPortable(cells, next, columns, rows);
+  } else if (BoundByMemory(columns, rows)) {
+    StepStreaming(cells, next, columns, rows);
   } else {
     StepAvx2Body(cells, next, columns, rows);
   }
