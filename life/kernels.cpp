@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "life/board.h"
@@ -414,11 +415,24 @@ using Bits = std::uint64_t;
 constexpr std::ptrdiff_t kMinRowsBits = 16;  // PackColumn and SpreadColumn move 16 cells at once
 constexpr std::ptrdiff_t kMaxRowsBits = 64;
 
+// Calls body(i) for the kGroups groups of 16 rows that cover `rows`: i = 0, 16, ... and, last,
+// rows - 16, which overlaps the group before unless rows is a multiple of 16. Unrolled, with every
+// offset but the last known to the compiler.
+template <int kGroups, class Body>
+[[gnu::always_inline]] inline void ForEachGroup(std::ptrdiff_t rows, Body body) {
+  [&]<int... kGroup>(std::integer_sequence<int, kGroup...>) {
+    (body(std::ptrdiff_t{16} * kGroup), ...);
+  }
+  (std::make_integer_sequence<int, kGroups - 1>{});
+  body(rows - 16);
+}
+
 // The column's rows as bits. rows >= 16: the last group of 16 overlaps one already done, which
 // sets the same bits again.
+template <int kGroups>
 [[gnu::always_inline]] inline Bits PackColumn(const Cell* column, std::ptrdiff_t rows) {
   Bits bits = 0;
-  ForEachVector(rows, [&](std::ptrdiff_t i) {
+  ForEachGroup<kGroups>(rows, [&](std::ptrdiff_t i) {
     const __m128i low = _mm_packs_epi32(Load(column + i), Load(column + i + 4));
     const __m128i high = _mm_packs_epi32(Load(column + i + 8), Load(column + i + 12));
     const __m128i bytes = _mm_packs_epi16(low, high);  // 0 or 1 each
@@ -437,9 +451,10 @@ constexpr std::ptrdiff_t kMaxRowsBits = 64;
   return _mm_setr_epi16(factor(0), 0, factor(1), 0, factor(2), 0, factor(3), 0);
 }
 
+template <int kGroups>
 [[gnu::always_inline]] inline void SpreadColumn(Bits bits, Cell* column, std::ptrdiff_t rows) {
   const __m128i raise[4] = {RaiseToTop(0), RaiseToTop(4), RaiseToTop(8), RaiseToTop(12)};
-  ForEachVector(rows, [&](std::ptrdiff_t i) {
+  ForEachGroup<kGroups>(rows, [&](std::ptrdiff_t i) {
     const __m128i sixteen = _mm_set1_epi32(static_cast<int>((bits >> i) & 0xffff));
     for (int q = 0; q < 4; ++q) {
       Store(column + i + 4 * q, _mm_srli_epi16(_mm_mullo_epi16(sixteen, raise[q]), 15));
@@ -483,22 +498,27 @@ struct VerticalSum {
 
 // Any board at least two columns wide and 16 to 64 rows high; with two columns, the columns left
 // and right of a column are the same one, as the wrapped rule has it.
+template <int kGroups>
 void StepBoardBits(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows) {
   const std::ptrdiff_t w = columns;
   const std::ptrdiff_t h = rows;
-  const Bits first = PackColumn(cells[0], h);
-  const Bits last = PackColumn(cells[w - 1], h);
+  const Bits first = PackColumn<kGroups>(cells[0], h);
+  const Bits last = PackColumn<kGroups>(cells[w - 1], h);
   VerticalSum left = SumVertically(last, h);
   VerticalSum centre = SumVertically(first, h);
   Bits self = first;
-  for (std::ptrdiff_t c = 0; c < w; ++c) {
-    const Bits right_bits = c + 1 == w ? first : (c + 2 == w ? last : PackColumn(cells[c + 1], h));
+  // Column c from the columns beside it; the right one packed here unless it is the last or the
+  // first column, packed already.
+  auto step = [&](std::ptrdiff_t c, Bits right_bits) {
     const VerticalSum right = SumVertically(right_bits, h);
-    SpreadColumn(RuleOnBits(left, centre, right, self), next[c], h);
+    SpreadColumn<kGroups>(RuleOnBits(left, centre, right, self), next[c], h);
     left = centre;
     centre = right;
     self = right_bits;
-  }
+  };
+  for (std::ptrdiff_t c = 0; c + 2 < w; ++c) step(c, PackColumn<kGroups>(cells[c + 1], h));
+  step(w - 2, last);
+  step(w - 1, first);
 }
 
 // On short columns the bytes gain nothing: at 60 rows the byte step measured no faster than the
@@ -510,7 +530,16 @@ constexpr std::int32_t kMinRowsBytes = 128;
 void StepPortable(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows) {
   if (columns >= 2 && rows >= kMinRowsBytes) return StepBoardBytes(cells, next, columns, rows);
   if (columns >= 2 && rows >= kMinRowsBits && rows <= kMaxRowsBits) {
-    return StepBoardBits(cells, next, columns, rows);
+    switch ((rows + 15) / 16) {
+      case 1:
+        return StepBoardBits<1>(cells, next, columns, rows);
+      case 2:
+        return StepBoardBits<2>(cells, next, columns, rows);
+      case 3:
+        return StepBoardBits<3>(cells, next, columns, rows);
+      default:
+        return StepBoardBits<4>(cells, next, columns, rows);
+    }
   }
   StepBoard<Four::kSse2>(cells, next, columns, rows);
 }
