@@ -409,10 +409,13 @@ void StepBoardBytes(Cell* const* cells, Cell* const* next, std::int32_t columns,
 // 64-bit word (bit i is row i), the rule is worked out on whole words with logic, and the result
 // is spread back into cells. A word holds 64 cells where an SSE2 vector holds 4, so the rule
 // costs little; most of the time goes to packing and spreading. On 60 x 60 this took a step from
-// 1.00 to 0.73-0.76 us against the four-column step (the byte step: 0.94). The wrapped rows are a
+// 1.00 us with the four-column step (0.94 with the byte step) to 0.6. The wrapped rows are a
 // rotation within the column's `rows` bits, so ghost rows are neither read nor written.
 using Bits = std::uint64_t;
-constexpr std::ptrdiff_t kMinRowsBits = 16;  // PackColumn and SpreadColumn move 16 cells at once
+// PackColumn and SpreadColumn move 16 cells at once, so they need 16 rows; below 24 their groups
+// overlap so much that the four-column step is as fast (at 20 rows: 0.36-0.46 us against
+// 0.40-0.59 on 60 columns).
+constexpr std::ptrdiff_t kMinRowsBits = 24;
 constexpr std::ptrdiff_t kMaxRowsBits = 64;
 
 // Calls body(i) for the kGroups groups of 16 rows that cover `rows`: i = 0, 16, ... and, last,
@@ -531,8 +534,6 @@ void StepPortable(Cell* const* cells, Cell* const* next, std::int32_t columns, s
   if (columns >= 2 && rows >= kMinRowsBytes) return StepBoardBytes(cells, next, columns, rows);
   if (columns >= 2 && rows >= kMinRowsBits && rows <= kMaxRowsBits) {
     switch ((rows + 15) / 16) {
-      case 1:
-        return StepBoardBits<1>(cells, next, columns, rows);
       case 2:
         return StepBoardBits<2>(cells, next, columns, rows);
       case 3:
