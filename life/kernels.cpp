@@ -405,7 +405,7 @@ void StepBoardBytes(Cell* const* cells, Cell* const* next, std::int32_t columns,
   }
 }
 
-// Columns of 16 to 64 rows, for the baseline build: each column is packed into the bits of one
+// Columns of 24 to 64 rows, for the baseline build: each column is packed into the bits of one
 // 64-bit word (bit i is row i), the rule is worked out on whole words with logic, and the result
 // is spread back into cells. A word holds 64 cells where an SSE2 vector holds 4, so the rule
 // costs little; most of the time goes to packing and spreading. On 60 x 60 this took a step from
