@@ -13,6 +13,7 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -795,6 +796,34 @@ class WindowManager:
         self.process = None
 
 
+class SlowLink:
+    """A network link of `rate` bytes a second each way between a TCP display and the server
+    (slow_link.py, in a process of its own): `display` is the name a client uses to reach the
+    server through it."""
+
+    def __init__(self, server, rate, workdir):
+        self.server, self.rate, self.dir = server, rate, workdir
+        self.process = None
+        self.display = None
+
+    def start(self):
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "slow_link.py")
+        self.process = subprocess.Popen(
+            [sys.executable, script, self.server.display, str(self.rate)],
+            stdout=subprocess.PIPE, stderr=open(os.path.join(self.dir, "link.log"), "wb"),
+            text=True)
+        number = self.process.stdout.readline().strip()
+        if not number.isdigit():
+            raise TestFailure("the slow link did not start: " + read_log(self.dir, "link.log"))
+        self.display = "127.0.0.1:" + number
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait(timeout=10)
+        self.process = None
+
+
 class Program:
     """The program under test in a sandbox of its own: a frozen wall clock, private XDG folders
     and home, the sanitizers' options; its stderr kept in the work folder."""
@@ -804,9 +833,11 @@ class Program:
         self.server, self.dir = server, workdir
         self.proc = None
         self.stderr_path = os.path.join(workdir, "program.stderr")
+        self.display = None  # where the program reaches the server, when not directly
+        self.fake_date = FAKE_DATE  # the wall clock's frozen time, and so the seed
 
     def _frozen_clock(self, env):
-        env.update(LD_PRELOAD=faketime_library(), FAKETIME=FAKE_DATE,
+        env.update(LD_PRELOAD=faketime_library(), FAKETIME=self.fake_date,
                    FAKETIME_DONT_FAKE_MONOTONIC="1")
         return env
 
@@ -834,6 +865,8 @@ class Program:
         mime = os.path.join(self.dir, "sysdata", "mime")
         if not os.path.exists(mime) and os.path.isdir("/usr/share/mime"):
             os.symlink("/usr/share/mime", mime)
+        if self.display:
+            env["DISPLAY"] = self.display
         if extra_env:
             env.update(extra_env)
         # Through env (it execs): the pid is the program's own.
@@ -1095,7 +1128,9 @@ class Desktop:
 
     SCREEN_W, SCREEN_H = XServer.SCREEN_W, XServer.SCREEN_H
 
-    def __init__(self, binary, name, wm=None, xvfb_args=(), depth=24):
+    def __init__(self, binary, name, wm=None, xvfb_args=(), depth=24, link_rate=None):
+        """link_rate: the program reaches the server through a SlowLink of that many bytes a
+        second each way, as across a network; the harness itself keeps the direct display."""
         wm = window_manager(wm)
         require("Xvfb", WINDOW_MANAGERS[wm][0][0], "xdotool", "xwininfo", "xprop")
         self.name = name
@@ -1108,6 +1143,7 @@ class Desktop:
         self.windows = Windows(self.server, self.program)
         self.input = Input(self.server)
         self.screen = Screen(self.server)
+        self.link = SlowLink(self.server, link_rate, self.dir) if link_rate else None
 
     def __enter__(self):
         # Rarely (about once in 150 starts on a busy machine) openbox ends during its own
@@ -1116,6 +1152,9 @@ class Desktop:
             try:
                 self.server.start()
                 self.wm.start()
+                if self.link:
+                    self.link.start()
+                    self.program.display = self.link.display
                 return self
             except TestFailure as e:
                 if attempt == 2 or not str(e).startswith(f"{self.wm.name} exited"):
@@ -1138,6 +1177,8 @@ class Desktop:
 
     def close_desktop(self):
         """Ends the window manager and the X server (and so any client left on it)."""
+        if self.link:
+            self.link.stop()
         self.wm.stop()
         self.server.stop()
 

@@ -1,0 +1,142 @@
+#!/usr/bin/env python3
+"""The pace of a 1 ms run as a person sees it: generations a second read off the real window's
+picture, for the largest board at one pixel a cell (874 x 607) and the default board at ten
+(60 x 60), young (the first second after a fill) and later (a second past generation 600), on
+one display path: a window manager, an X server with or without MIT-SHM, or a slow link between
+the program and the server. A run is stopped with Arresto and the generation it left on screen
+is found by the engine, so nothing inside the program is trusted. The program's processor time
+per generation (user + system, from /proc) is measured over a longer run of the large board,
+and again while its window is iconified.
+
+    pace.py [--wm WM] [--no-shm] [--link-mbit M] [--cpu-seconds S] ORVANTO EXPECTED_BOARD"""
+
+import argparse
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "gui"))
+from guitest import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, TXT_HEIGHT, TXT_TIMER,  # noqa: E402
+                     TXT_WIDTH, Desktop, TestFailure, add_wm_option, cell_size, poll_until,
+                     read_board, start_main)
+
+BOARDS = [(874, 607), (60, 60)]
+LATER = 600        # the later pace is measured past this generation
+SECONDS = 1.0      # each measured stretch of the run
+MAX_GENERATIONS = 20000
+# The seed's day: its 60 x 60 soup goes on changing until generation 2472, past both stretches.
+FAKE_DATE = "2026-01-09 00:00:00"
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+class Run:
+    """A 1 ms run of one board in the main window `w`, started and stopped by clicks."""
+
+    def __init__(self, w, columns, rows):
+        self.w, self.columns, self.rows = w, columns, rows
+        w.set_field(TXT_WIDTH, str(columns))
+        w.set_field(TXT_HEIGHT, str(rows))
+        w.set_field(TXT_TIMER, "1")
+        w.click(BTN_CASUALE)
+        w.wait_picture(w.engine.board(columns, rows, w.seed), "after Casuale", timeout=60)
+
+    def stretch(self, seconds):
+        """Runs for about `seconds`; returns the seconds between the clicks on Avvio and
+        Arresto and the generation then on screen."""
+        d = self.w.d
+        start = d.timed_click(self.w.wid, BTN_AVVIO)["mono"][1]
+        time.sleep(seconds)
+        stop = d.timed_click(self.w.wid, BTN_ARRESTO)["mono"][0]
+        return stop - start, self.shown_generation()
+
+    def shown_generation(self):
+        w = self.w
+        area = w.picture_area()
+        cs = cell_size(self.columns, self.rows, area[2], area[3])
+
+        def found():
+            board = read_board(w.d.screenshot(), area[:2], self.columns, self.rows, cs)
+            return w.engine.find(board, w.seed, MAX_GENERATIONS) if board else None
+
+        return poll_until(found, 60, every=0.3, failure="the picture is no generation")
+
+
+def pace(w, columns, rows):
+    """(young, later) generations a second."""
+    run = Run(w, columns, rows)
+    seconds, young = run.stretch(SECONDS)
+    generation = young
+    while generation < LATER:
+        _, generation = run.stretch(min(5.0, (LATER - generation) / max(young, 1) * 1.2 + 0.05))
+    seconds_later, later = run.stretch(SECONDS)
+    return young / seconds, (later - generation) / seconds_later
+
+
+def cpu_per_generation(w, seconds, iconify=False):
+    """Milliseconds of the program's processor time per generation of 874 x 607 at 1 ms, and
+    generations a second. With `iconify` the window is iconified for the run but its first and
+    last moments (its buttons are clicked while it is shown), and the generations are counted
+    from the picture once it is shown again."""
+    run = Run(w, 874, 607)
+    d, pid = w.d, w.d.proc.pid
+    before = cpu_seconds(pid)
+    start = d.timed_click(w.wid, BTN_AVVIO)["mono"][1]
+    if iconify:
+        d.input.xdotool("windowminimize", w.wid)
+    time.sleep(seconds)
+    if iconify:
+        d.input.xdotool("windowactivate", w.wid)
+        poll_until(lambda: "IsViewable" in d.x(["xwininfo", "-id", str(w.wid)]), 10)
+        time.sleep(0.3)  # until the window manager has placed it again
+    stop = d.timed_click(w.wid, BTN_ARRESTO)["mono"][0]
+    used = cpu_seconds(pid) - before
+    generations = run.shown_generation()
+    return 1000 * used / generations, generations / (stop - start)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("binary")
+    parser.add_argument("tool")
+    add_wm_option(parser)
+    parser.add_argument("--no-shm", action="store_true", help="an X server without MIT-SHM")
+    parser.add_argument("--link-mbit", type=float,
+                        help="the program reaches the server through a link of this rate")
+    parser.add_argument("--cpu-seconds", type=float, default=5,
+                        help="length of the runs whose processor time is measured (0: none)")
+    a = parser.parse_args()
+    xvfb_args = ("-extension", "MIT-SHM") if a.no_shm or a.link_mbit else ()
+    link_rate = a.link_mbit * 1e6 / 8 if a.link_mbit else None
+    label = (a.wm or os.environ.get("ORVANTO_WM") or "openbox") + (
+        f", {a.link_mbit:g} Mbit/s link" if a.link_mbit else "") + (
+        ", no MIT-SHM" if xvfb_args else "")
+    with Desktop(a.binary, "pace", xvfb_args=xvfb_args, link_rate=link_rate) as d:
+        d.program.fake_date = FAKE_DATE
+        w = start_main(d, a.tool)
+        rates = {board: pace(w, *board) for board in BOARDS}
+        print(f"1 ms run, {label}: generations a second read off the screen")
+        for (columns, rows), (young, later) in rates.items():
+            print(f"  {columns} x {rows}: young {young:7.1f}   later {later:7.1f}")
+        big, small = rates[BOARDS[0]], rates[BOARDS[1]]
+        print(f"  pace of 874 x 607 against 60 x 60: young {big[0] / small[0]:.2f}   "
+              f"later {big[1] / small[1]:.2f}")
+        if a.cpu_seconds > 0:
+            for iconify in (False, True):
+                ms, rate = cpu_per_generation(w, a.cpu_seconds, iconify)
+                print(f"  processor time a generation of 874 x 607"
+                      f"{' (window iconified)' if iconify else ''}: {ms:.3f} ms "
+                      f"({rate:.0f} generations a second)")
+    return 0
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main())
+    except TestFailure as e:
+        print(f"pace: {e}", file=sys.stderr)
+        sys.exit(1)
