@@ -17,8 +17,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "gui"))
 from guitest import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, TXT_HEIGHT, TXT_TIMER,  # noqa: E402
-                     TXT_WIDTH, Desktop, TestFailure, add_wm_option, cell_size, poll_until,
-                     read_board, start_main)
+                     TXT_WIDTH, Desktop, TestFailure, add_wm_option, poll_until, start_main)
 
 BOARDS = [(874, 607), (60, 60)]
 LATER = 600        # the later pace is measured past this generation
@@ -55,15 +54,8 @@ class Run:
         return stop - start, self.shown_generation()
 
     def shown_generation(self):
-        w = self.w
-        area = w.picture_area()
-        cs = cell_size(self.columns, self.rows, area[2], area[3])
-
-        def found():
-            board = read_board(w.d.screenshot(), area[:2], self.columns, self.rows, cs)
-            return w.engine.find(board, w.seed, MAX_GENERATIONS) if board else None
-
-        return poll_until(found, 60, every=0.3, failure="the picture is no generation")
+        return self.w.stopped_generation(self.columns, self.rows, MAX_GENERATIONS,
+                                         "after Arresto")
 
 
 def pace(w, columns, rows):

@@ -7,11 +7,14 @@
 #include <gtk/gtk.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/anchor_box.h"
@@ -20,47 +23,64 @@
 
 namespace platform {
 
-// The bitmap's pixels as an X image of the window's visual, for visuals that take 0x00RRGGBB
-// words as they are (the usual 24-bit ones). Where the display has MIT-SHM the image lies in
-// memory shared with the X server, and XShmPutImage sends only the request: the server reads
-// the pixels itself. A remote display has no MIT-SHM; then the image is ours, sent with
-// XPutImage.
+// The picture as the X server takes it, in the form that costs least on the way there, for
+// visuals that take 0x00RRGGBB words as they are (the usual 24-bit ones).
+// - Through MIT-SHM the server reads the pixels itself, and its own format is the cheapest for
+//   it. One segment holds two images: while the server reads the one sent last, the next
+//   picture is written into the other, so the program's work and the server's overlap.
+// - Through a socket (a remote display, a container without shared memory) bytes are the cost:
+//   a black and white picture goes as a bitmap, one bit a pixel, coloured by the GC; any other
+//   picture as pixels.
 class TFrame {
  public:
-  // Null for an empty picture or a visual of another format.
-  static std::unique_ptr<TFrame> Make(GdkWindow* window, std::int32_t width, std::int32_t height);
+  // Null for an empty picture or a visual of another format. Holds the whole bitmap.
+  static std::unique_ptr<TFrame> Make(GdkWindow* window, const TBitmap& bitmap);
   TFrame(const TFrame&) = delete;
   TFrame& operator=(const TFrame&) = delete;
   ~TFrame();
 
-  std::int32_t Width() const { return image_->width; }
-  std::int32_t Height() const { return image_->height; }
+  std::int32_t Width() const { return width_; }
+  std::int32_t Height() const { return height_; }
   bool Shared() const { return shared_; }
-  // Copies `r` of the bitmap into the image.
-  void Copy(const TBitmap& bitmap, const TRect& r);
-  // Sends `parts` of the image to the same places of `window`.
+  // Takes the `changed` parts of the bitmap.
+  void Take(const TBitmap& bitmap, std::span<const TRect> changed);
+  // Sends `parts` of the picture it holds to the same places of `window`.
   void Put(GdkWindow* window, std::span<const TRect> parts);
 
  private:
+  enum class Form { kShared, kPixels, kBits };
   TFrame() = default;
-  bool Share(Visual* visual, int depth, std::int32_t width, std::int32_t height);
+  bool Share(Visual* visual, int depth);
+  bool MakeBits(Visual* visual, const TBitmap& bitmap);
+  bool MakePixels(Visual* visual, int depth);
+  void CopyPixels(const TBitmap& bitmap, const TRect& r, XImage* image);
+  void WaitUntilRead(int image);
+  int ImageAt(unsigned long offset) const;
   bool IsCompletion(const XEvent& event) const;
   static GdkFilterReturn Completed(GdkXEvent* xevent, GdkEvent*, gpointer self) noexcept;
   static Bool IsOurCompletion(Display*, XEvent* event, XPointer self) noexcept;
 
   Display* display_ = nullptr;
-  XImage* image_ = nullptr;
   GC gc_ = nullptr;
+  Visual* visual_ = nullptr;
+  int depth_ = 0;
+  std::int32_t width_ = 0, height_ = 0;
+  Form form_ = Form::kPixels;
   bool shared_ = false;
+  // Through MIT-SHM: both images, the one that holds the picture last taken (`current_`), and
+  // what the other one lacks of it (`behind_`, the parts the last picture changed). The server
+  // reads a shared image when it handles the request, so an image is not written again before
+  // the server has finished with every request that reads it: the last request of each batch
+  // asks for an event when done, which names the image by its place in the segment. Without
+  // shared memory there is one image, `images_[0]`.
+  XImage* images_[2] = {nullptr, nullptr};
+  int current_ = 0;
+  std::vector<TRect> behind_;
+  unsigned batchesInFlight_[2] = {0, 0};
   XShmSegmentInfo segment_{};
-  // The server reads a shared image when it handles the request, so the image is not written
-  // again before the server has finished with every request that reads it. The last request of
-  // each batch asks for an event when done; a batch whose event has not come yet is waited for.
-  // Usually it has come long before the next frame, dispatched by the event loop, and nothing
-  // waits: a round trip to the server costs a tenth of a millisecond, a tenth of a 1 ms frame.
   int completionType_ = 0;
-  unsigned batchesInFlight_ = 0;
-  std::vector<TPixel> memory_;  // the pixels of an image that is not shared
+  std::vector<TPixel> pixels_;      // an image of pixels that is not shared
+  std::vector<std::uint8_t> bits_;  // an image of bits
 };
 
 namespace {
@@ -76,42 +96,72 @@ bool WordsAsTheyAre(const XImage* image) {
          image->bytes_per_line % 4 == 0;
 }
 
+void DestroyImage(XImage* image) {
+  if (!image) return;
+  image->data = nullptr;  // ours, not Xlib's to free
+  XDestroyImage(image);
+}
+
+// The parts of `r` that no rectangle of `cover` spanning its rows overlaps.
+void AddUncovered(const TRect& r, std::span<const TRect> cover, std::vector<TRect>& out) {
+  std::vector<TRect> pieces{r};
+  for (const TRect& c : cover) {
+    if (c.Top > r.Top || c.Bottom < r.Bottom) continue;
+    std::vector<TRect> left;
+    for (const TRect& p : pieces) {
+      if (c.Right <= p.Left || c.Left >= p.Right) {
+        left.push_back(p);
+        continue;
+      }
+      if (c.Left > p.Left) left.push_back({p.Left, p.Top, c.Left, p.Bottom});
+      if (c.Right < p.Right) left.push_back({c.Right, p.Top, p.Right, p.Bottom});
+    }
+    pieces.swap(left);
+  }
+  out.insert(out.end(), pieces.begin(), pieces.end());
+}
+
 }  // namespace
 
-std::unique_ptr<TFrame> TFrame::Make(GdkWindow* window, std::int32_t width, std::int32_t height) {
+std::unique_ptr<TFrame> TFrame::Make(GdkWindow* window, const TBitmap& bitmap) {
   GdkVisual* visual = gdk_drawable_get_visual(window);
-  if (width <= 0 || height <= 0 || !TakesPixelsAsTheyAre(visual)) return nullptr;
+  if (bitmap.Width() <= 0 || bitmap.Height() <= 0 || !TakesPixelsAsTheyAre(visual)) return nullptr;
   std::unique_ptr<TFrame> frame(new TFrame);
   frame->display_ = GDK_WINDOW_XDISPLAY(window);
-  Visual* xvisual = GDK_VISUAL_XVISUAL(visual);
-  if (!frame->Share(xvisual, visual->depth, width, height)) {
-    XImage* image =
-        XCreateImage(frame->display_, xvisual, static_cast<unsigned>(visual->depth), ZPixmap, 0,
-                     nullptr, static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
-    if (!image) return nullptr;
-    frame->image_ = image;
-    if (!WordsAsTheyAre(image)) return nullptr;
-    frame->memory_.resize(static_cast<std::size_t>(image->bytes_per_line / 4) *
-                          static_cast<std::size_t>(height));
-    image->data = reinterpret_cast<char*>(frame->memory_.data());
-  }
+  frame->visual_ = GDK_VISUAL_XVISUAL(visual);
+  frame->depth_ = visual->depth;
+  frame->width_ = bitmap.Width();
+  frame->height_ = bitmap.Height();
   frame->gc_ = XCreateGC(frame->display_, GDK_WINDOW_XID(window), 0, nullptr);
+  const TRect picture{0, 0, frame->width_, frame->height_};
+  if (frame->Share(frame->visual_, frame->depth_)) {
+    frame->Take(bitmap, {&picture, 1});
+    return frame;
+  }
+  if (frame->shared_) return nullptr;  // attached, yet no second image
+  if (frame->MakeBits(frame->visual_, bitmap)) return frame;
+  if (!frame->MakePixels(frame->visual_, frame->depth_)) return nullptr;
+  frame->Take(bitmap, {&picture, 1});
   return frame;
 }
 
-bool TFrame::Share(Visual* visual, int depth, std::int32_t width, std::int32_t height) {
+bool TFrame::Share(Visual* visual, int depth) {
   if (!XShmQueryExtension(display_)) return false;
   XImage* image =
       XShmCreateImage(display_, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &segment_,
-                      static_cast<unsigned>(width), static_cast<unsigned>(height));
+                      static_cast<unsigned>(width_), static_cast<unsigned>(height_));
   if (!image) return false;
   if (!WordsAsTheyAre(image)) {
     XDestroyImage(image);
     return false;
   }
-  const auto bytes =
-      static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height);
-  segment_.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  // Each image starts on a page of the segment.
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t bytes =
+      (static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height_) + page -
+       1) /
+      page * page;
+  segment_.shmid = shmget(IPC_PRIVATE, 2 * bytes, IPC_CREAT | 0600);
   if (segment_.shmid < 0) {
     XDestroyImage(image);
     return false;
@@ -119,7 +169,7 @@ bool TFrame::Share(Visual* visual, int depth, std::int32_t width, std::int32_t h
   void* memory = shmat(segment_.shmid, nullptr, 0);
   bool attached = false;
   if (memory != reinterpret_cast<void*>(-1)) {
-    segment_.shmaddr = image->data = static_cast<char*>(memory);
+    segment_.shmaddr = static_cast<char*>(memory);
     segment_.readOnly = False;
     // A server on another machine refuses the segment; the refusal comes as an X error.
     gdk_error_trap_push();
@@ -131,16 +181,68 @@ bool TFrame::Share(Visual* visual, int depth, std::int32_t width, std::int32_t h
   shmctl(segment_.shmid, IPC_RMID, nullptr);
   if (!attached) {
     if (memory != reinterpret_cast<void*>(-1)) shmdt(memory);
-    image->data = nullptr;
     XDestroyImage(image);
     segment_ = {};
     return false;
   }
-  image_ = image;
-  shared_ = true;
+  image->data = segment_.shmaddr;
+  images_[0] = image;
+  images_[1] =
+      XShmCreateImage(display_, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &segment_,
+                      static_cast<unsigned>(width_), static_cast<unsigned>(height_));
+  shared_ = true;  // from here on the destructor lets go of the segment
+  form_ = Form::kShared;
+  if (!images_[1]) return false;
+  images_[1]->data = segment_.shmaddr + bytes;
   completionType_ = XShmGetEventBase(display_) + ShmCompletion;
   gdk_window_add_filter(nullptr, Completed, this);
   return true;
+}
+
+bool TFrame::MakeBits(Visual* visual, const TBitmap& bitmap) {
+  XImage* image =
+      XCreateImage(display_, visual, 1, XYBitmap, 0, nullptr, static_cast<unsigned>(width_),
+                   static_cast<unsigned>(height_), 32, 0);
+  if (!image) return false;
+  // Bits in the order they are written: byte by byte, Xlib reorders them for the server if it
+  // wants another.
+  image->byte_order = image->bitmap_bit_order;
+  bits_.resize(static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height_));
+  image->data = reinterpret_cast<char*>(bits_.data());
+  if (!bitmap.CopyRowBits({0, 0, width_, height_}, bits_.data(), image->bytes_per_line,
+                          image->bitmap_bit_order == MSBFirst)) {
+    DestroyImage(image);
+    bits_ = {};
+    return false;
+  }
+  images_[0] = image;
+  form_ = Form::kBits;
+  XSetForeground(display_, gc_, ColorToPixel(clWhite));
+  XSetBackground(display_, gc_, ColorToPixel(clBlack));
+  return true;
+}
+
+bool TFrame::MakePixels(Visual* visual, int depth) {
+  XImage* image =
+      XCreateImage(display_, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
+                   static_cast<unsigned>(width_), static_cast<unsigned>(height_), 32, 0);
+  if (!image) return false;
+  if (!WordsAsTheyAre(image)) {
+    XDestroyImage(image);
+    return false;
+  }
+  pixels_.resize(static_cast<std::size_t>(image->bytes_per_line / 4) *
+                 static_cast<std::size_t>(height_));
+  image->data = reinterpret_cast<char*>(pixels_.data());
+  images_[0] = image;
+  form_ = Form::kPixels;
+  return true;
+}
+
+int TFrame::ImageAt(unsigned long offset) const {
+  return images_[1] && offset == static_cast<unsigned long>(images_[1]->data - segment_.shmaddr)
+             ? 1
+             : 0;
 }
 
 bool TFrame::IsCompletion(const XEvent& event) const {
@@ -150,8 +252,11 @@ bool TFrame::IsCompletion(const XEvent& event) const {
 
 GdkFilterReturn TFrame::Completed(GdkXEvent* xevent, GdkEvent*, gpointer self) noexcept {
   auto& frame = *static_cast<TFrame*>(self);
-  if (!frame.IsCompletion(*static_cast<XEvent*>(xevent))) return GDK_FILTER_CONTINUE;
-  if (frame.batchesInFlight_ > 0) --frame.batchesInFlight_;
+  const auto& event = *static_cast<const XEvent*>(xevent);
+  if (!frame.IsCompletion(event)) return GDK_FILTER_CONTINUE;
+  unsigned& inFlight = frame.batchesInFlight_[frame.ImageAt(
+      reinterpret_cast<const XShmCompletionEvent&>(event).offset)];
+  if (inFlight > 0) --inFlight;
   return GDK_FILTER_REMOVE;
 }
 
@@ -162,43 +267,88 @@ Bool TFrame::IsOurCompletion(Display*, XEvent* event, XPointer self) noexcept {
 TFrame::~TFrame() {
   if (gc_) XFreeGC(display_, gc_);
   if (shared_) {
-    gdk_window_remove_filter(nullptr, Completed, this);
+    if (completionType_) gdk_window_remove_filter(nullptr, Completed, this);
     XShmDetach(display_, &segment_);
     XFlush(display_);  // the server lets go of the segment now, not at its next request
     shmdt(segment_.shmaddr);
   }
-  if (image_) {
-    image_->data = nullptr;  // ours, not Xlib's to free
-    XDestroyImage(image_);
-  }
+  DestroyImage(images_[0]);
+  DestroyImage(images_[1]);
 }
 
-void TFrame::Copy(const TBitmap& bitmap, const TRect& r) {
-  if (batchesInFlight_ > 0) {
-    // After the round trip the server is done with every request, and the events it sent for
-    // them wait in the queue: taken out here, so that they are not counted again later.
-    XSync(display_, False);
-    XEvent event;
-    while (XCheckIfEvent(display_, &event, IsOurCompletion, reinterpret_cast<XPointer>(this))) {
-    }
-    batchesInFlight_ = 0;
+void TFrame::WaitUntilRead(int image) {
+  if (batchesInFlight_[image] == 0) return;
+  // After the round trip the server is done with every request, and the events it sent for
+  // them wait in the queue: taken out here, so that they are not counted again later.
+  XSync(display_, False);
+  XEvent event;
+  while (XCheckIfEvent(display_, &event, IsOurCompletion, reinterpret_cast<XPointer>(this))) {
   }
-  const std::ptrdiff_t stride = image_->bytes_per_line / 4;
-  TPixel* pixels = reinterpret_cast<TPixel*>(image_->data);
+  batchesInFlight_[0] = batchesInFlight_[1] = 0;
+}
+
+void TFrame::CopyPixels(const TBitmap& bitmap, const TRect& r, XImage* image) {
+  const std::ptrdiff_t stride = image->bytes_per_line / 4;
+  TPixel* pixels = reinterpret_cast<TPixel*>(image->data);
   bitmap.CopyRows(r, pixels + r.Top * stride + r.Left, stride);
 }
 
+void TFrame::Take(const TBitmap& bitmap, std::span<const TRect> changed) {
+  switch (form_) {
+    case Form::kShared: {
+      // Usually the server read the other image long ago, during this picture's step and paint.
+      const int next = 1 - current_;
+      WaitUntilRead(next);
+      XImage* from = images_[current_];
+      XImage* to = images_[next];
+      std::vector<TRect> lacking;
+      for (const TRect& r : behind_) AddUncovered(r, changed, lacking);
+      for (const TRect& r : lacking)
+        for (std::int32_t y = r.Top; y < r.Bottom; ++y)
+          std::memcpy(to->data + y * from->bytes_per_line + r.Left * 4,
+                      from->data + y * from->bytes_per_line + r.Left * 4,
+                      static_cast<std::size_t>(r.Width()) * 4);
+      for (const TRect& r : changed) CopyPixels(bitmap, r, to);
+      current_ = next;
+      behind_.assign(changed.begin(), changed.end());
+      return;
+    }
+    case Form::kBits:
+      for (const TRect& r : changed) {
+        const TRect bytes{r.Left / 8 * 8, r.Top, r.Right, r.Bottom};
+        XImage* image = images_[0];
+        if (!bitmap.CopyRowBits(bytes,
+                                bits_.data() + r.Top * image->bytes_per_line + bytes.Left / 8,
+                                image->bytes_per_line, image->bitmap_bit_order == MSBFirst)) {
+          // Another colour came in: from now on the picture goes as pixels.
+          DestroyImage(image);
+          images_[0] = nullptr;
+          bits_ = {};
+          if (!MakePixels(visual_, depth_)) throw std::runtime_error("no image for the picture");
+          const TRect picture{0, 0, width_, height_};
+          Take(bitmap, {&picture, 1});
+          return;
+        }
+      }
+      return;
+    case Form::kPixels:
+      for (const TRect& r : changed) CopyPixels(bitmap, r, images_[0]);
+      return;
+  }
+}
+
 void TFrame::Put(GdkWindow* window, std::span<const TRect> parts) {
+  XImage* image = images_[current_];
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const TRect& r = parts[i];
     const auto width = static_cast<unsigned>(r.Width()), height = static_cast<unsigned>(r.Height());
     if (shared_) {
       const bool last = i + 1 == parts.size();
-      XShmPutImage(display_, GDK_WINDOW_XID(window), gc_, image_, r.Left, r.Top, r.Left, r.Top,
+      XShmPutImage(display_, GDK_WINDOW_XID(window), gc_, image, r.Left, r.Top, r.Left, r.Top,
                    width, height, last ? True : False);
-      if (last) ++batchesInFlight_;
+      if (last) ++batchesInFlight_[current_];
     } else {
-      XPutImage(display_, GDK_WINDOW_XID(window), gc_, image_, r.Left, r.Top, r.Left, r.Top, width,
+      XPutImage(display_, GDK_WINDOW_XID(window), gc_, image, r.Left, r.Top, r.Left, r.Top, width,
                 height);
     }
   }
@@ -234,6 +384,8 @@ TImage::TImage(TForm& owner, const ComponentLayout& layout, std::int32_t areaWid
   gtk_widget_set_double_buffered(widget_, FALSE);
   exposeHandler_ = Connect(widget_, "expose-event", Exposed, this);
   unrealizeHandler_ = Connect(widget_, "unrealize", Unrealized, this);
+  gtk_widget_add_events(widget_, GDK_VISIBILITY_NOTIFY_MASK);
+  visibilityHandler_ = Connect(widget_, "visibility-notify-event", VisibilityChanged, this);
   bitmap_.OnChange = [this](const TBitmapChange& change) { Show(change); };
   SetAccessibleName(layout.Property("AccessibleName"));
   const std::string picture = layout.Property("Picture");
@@ -245,6 +397,7 @@ TImage::~TImage() {
   if (widget_) {
     g_signal_handler_disconnect(widget_, exposeHandler_);
     g_signal_handler_disconnect(widget_, unrealizeHandler_);
+    g_signal_handler_disconnect(widget_, visibilityHandler_);
   }
 }
 
@@ -265,46 +418,67 @@ void TImage::Unrealized(GtkWidget*, void* self) noexcept {
   static_cast<TImage*>(self)->frame_.reset();
 }
 
+int TImage::VisibilityChanged(GtkWidget* widget, GdkEventVisibility* event, void* self) noexcept {
+  if (event->window == gtk_widget_get_window(widget))
+    static_cast<TImage*>(self)->fullyObscured_ = event->state == GDK_VISIBILITY_FULLY_OBSCURED;
+  return FALSE;
+}
+
+bool TImage::CanBeSeen(GdkWindow* window) const {
+  return gtk_widget_is_drawable(widget_) && gdk_window_is_viewable(window) && !fullyObscured_;
+}
+
+std::unique_ptr<TFrame>& TImage::FrameFor(GdkWindow* window) {
+  if (!frame_ || frame_->Width() != bitmap_.Width() || frame_->Height() != bitmap_.Height()) {
+    frame_.reset();  // the old segment goes before a new one is made
+    frame_ = TFrame::Make(window, bitmap_);
+  }
+  return frame_;
+}
+
 // Keeps the frame equal to the bitmap, then sends what changed. Few large requests cost less
 // than many small ones: changes spread over most of their extent send the extent whole (the
 // frame holds the whole picture, so that is as right).
 void TImage::Show(const TBitmapChange& change) {
   if (!widget_ || !gtk_widget_get_realized(widget_)) return;  // shown in full when exposed
   GdkWindow* window = gtk_widget_get_window(widget_);
+  if (!CanBeSeen(window)) {
+    // Iconified, or entirely covered: nothing is sent, and the frame goes with its memory. The
+    // expose that shows the control again makes a new one from the bitmap.
+    frame_.reset();
+    return;
+  }
   const TRect picture{0, 0, bitmap_.Width(), bitmap_.Height()};
-  const bool remade =
-      !frame_ || frame_->Width() != picture.Right || frame_->Height() != picture.Bottom;
-  if (remade) frame_.reset();  // the old segment goes before a new one is made
-  if (remade) frame_ = TFrame::Make(window, picture.Right, picture.Bottom);
-  if (frame_ && remade) frame_->Copy(bitmap_, picture);
-
   std::vector<TRect> parts;
   TRect extent{INT32_MAX, INT32_MAX, 0, 0};
   std::int64_t area = 0;
   for (const TRect& r : change.repaint) {
     const TRect part = Intersect(r, picture);
     if (part.IsEmpty()) continue;
-    if (frame_ && !remade) frame_->Copy(bitmap_, part);
     parts.push_back(part);
     extent = {std::min(extent.Left, part.Left), std::min(extent.Top, part.Top),
               std::max(extent.Right, part.Right), std::max(extent.Bottom, part.Bottom)};
     area += std::int64_t{part.Width()} * part.Height();
   }
-  if (!gtk_widget_is_drawable(widget_)) return;
+  const bool remade =
+      !frame_ || frame_->Width() != picture.Right || frame_->Height() != picture.Bottom;
+  FrameFor(window);  // a new frame holds the whole bitmap already
+  if (frame_ && !remade && !parts.empty()) frame_->Take(bitmap_, parts);
 
   // Parts of the control the picture no longer covers, and controls lying on the picture,
   // are the expose handler's.
   GList* children = gtk_container_get_children(GTK_CONTAINER(widget_));
+  const bool covered = children != nullptr;
   g_list_free(children);
   std::vector<TRect> outside;
   for (const TRect& r : change.repaint)
     if (r.Right > picture.Right || r.Bottom > picture.Bottom) outside.push_back(r);
-  if (children || !frame_) outside = change.repaint;
+  if (covered || !frame_) outside = change.repaint;
   for (const TRect& r : outside) {
     GdkRectangle g{r.Left, r.Top, r.Width(), r.Height()};
     gdk_window_invalidate_rect(window, &g, FALSE);
   }
-  if (children || !frame_ || parts.empty()) return;
+  if (covered || !frame_ || parts.empty()) return;
 
   if (area * 2 > std::int64_t{extent.Width()} * extent.Height()) parts = {extent};
   frame_->Put(window, parts);
@@ -317,12 +491,7 @@ int TImage::Exposed(GtkWidget* widget, GdkEventExpose* event, void* self) noexce
   GdkWindow* window = gtk_widget_get_window(widget);
   if (event->window != window) return FALSE;
   const TRect picture{0, 0, bitmap.Width(), bitmap.Height()};
-  if (!image.frame_ || image.frame_->Width() != picture.Right ||
-      image.frame_->Height() != picture.Bottom) {
-    image.frame_.reset();
-    image.frame_ = TFrame::Make(window, picture.Right, picture.Bottom);
-    if (image.frame_) image.frame_->Copy(bitmap, picture);
-  }
+  const std::unique_ptr<TFrame>& frame = image.FrameFor(window);
 
   GdkRectangle* rects = nullptr;
   gint count = 0;
@@ -333,13 +502,13 @@ int TImage::Exposed(GtkWidget* widget, GdkEventExpose* event, void* self) noexce
         {rects[i].x, rects[i].y, rects[i].x + rects[i].width, rects[i].y + rects[i].height},
         picture);
     if (part.IsEmpty()) continue;
-    if (image.frame_)
+    if (frame)
       parts.push_back(part);
     else
       DrawConverted(window, gtk_widget_get_style(widget)->black_gc, bitmap, part);
   }
   g_free(rects);
-  if (image.frame_) image.frame_->Put(window, parts);
+  if (frame) frame->Put(window, parts);
 
   // Whatever the picture does not cover shows the window background.
   RegionPtr background(gdk_region_copy(event->region));

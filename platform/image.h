@@ -11,6 +11,8 @@
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GdkEventExpose GdkEventExpose;
+typedef struct _GdkEventVisibility GdkEventVisibility;
+typedef struct _GdkDrawable GdkWindow;
 
 namespace platform {
 
@@ -19,7 +21,8 @@ class TPictureAccessible;
 
 // Shows its bitmap unscaled at its top-left corner; the rest of it shows the window background.
 // A change of the bitmap sends only the parts that changed to the X server, and before the
-// change's announcement returns; an exposed part is shown again from the bitmap. Controls
+// change's announcement returns; while the control cannot be seen (its window iconified or
+// entirely covered) nothing is sent. An exposed part is shown again from the bitmap. Controls
 // placed inside a picture are drawn over it.
 class TImage : public TControl {
  public:
@@ -42,12 +45,18 @@ class TImage : public TControl {
   void Show(const TBitmapChange& change);
   static int Exposed(GtkWidget* widget, GdkEventExpose* event, void* self) noexcept;
   static void Unrealized(GtkWidget* widget, void* self) noexcept;
+  static int VisibilityChanged(GtkWidget* widget, GdkEventVisibility* event, void* self) noexcept;
+  bool CanBeSeen(GdkWindow* window) const;
+  // The frame, made anew from the bitmap when there is none of its size; null where the
+  // display cannot take one.
+  std::unique_ptr<TFrame>& FrameFor(GdkWindow* window);
 
   TBitmap bitmap_;
   std::unique_ptr<TPictureAccessible> accessible_;  // reads bitmap_
-  unsigned long exposeHandler_ = 0, unrealizeHandler_ = 0;
-  // The bitmap as the X server takes it, kept equal to the bitmap while the widget is
-  // realized; made when first needed and again for every new bitmap size.
+  unsigned long exposeHandler_ = 0, unrealizeHandler_ = 0, visibilityHandler_ = 0;
+  bool fullyObscured_ = false;  // as the X server last said
+  // The bitmap as the X server takes it, kept equal to the bitmap while the control can be
+  // seen; made when first needed and again for every new bitmap size.
   std::unique_ptr<TFrame> frame_;
 };
 

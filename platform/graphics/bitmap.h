@@ -243,6 +243,11 @@ class TBitmap {
   // Copies the pixels of `r` (inside the bitmap) row by row into `out`, rows `stride` pixels
   // apart.
   void CopyRows(const TRect& r, TPixel* out, std::ptrdiff_t stride) const;
+  // The same for a picture of black and white only, as bits: 1 for white, 0 for black, eight
+  // pixels a byte, the leftmost in the lowest bit (or in the highest, with `msbFirst`); rows are
+  // `stride` bytes apart and r.Left must be a multiple of 8. The bits of a last byte that lie
+  // right of `r` are 0. False, with `out` partly written, where a pixel of `r` has another colour.
+  bool CopyRowBits(const TRect& r, std::uint8_t* out, std::ptrdiff_t stride, bool msbFirst) const;
   // Replaces the picture by width x height pixels copied from rows of `stride` colours.
   void Assign(std::int32_t width, std::int32_t height, const TColor* colors, std::int32_t stride);
 

@@ -262,6 +262,57 @@ TEST(Bitmap, CopyRowsGivesEveryRectangleRowByRow) {
   }
 }
 
+TEST(Bitmap, CopyRowBitsGivesABlackAndWhitePictureAsBits) {
+  TBitmap b;
+  b.SetSize(45, 21);
+  std::mt19937 random(7);
+  for (std::int32_t x = 0; x < 45; ++x)
+    for (std::int32_t y = 0; y < 21; ++y) {
+      b.Canvas().Brush.Color = random() % 2 ? clWhite : clBlack;
+      b.Canvas().FillRect(x, y, x + 1, y + 1);
+    }
+  // The whole picture, one ending inside a byte, one inside, one a single row and column.
+  const TRect rects[] = {{0, 0, 45, 21}, {8, 3, 37, 20}, {16, 0, 24, 21}, {40, 20, 41, 21}};
+  for (const bool msbFirst : {false, true})
+    for (const TRect& r : rects) {
+      constexpr std::ptrdiff_t kStride = 9;
+      std::vector<std::uint8_t> out(kStride * 23, 0xa5);
+      ASSERT_TRUE(b.CopyRowBits(r, out.data() + kStride + 1, kStride, msbFirst));
+      const std::int32_t bytes = (r.Width() + 7) / 8;
+      for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(out.size()); ++i) {
+        const std::int32_t column = static_cast<std::int32_t>(i % kStride) - 1,
+                           row = static_cast<std::int32_t>(i / kStride) - 1;
+        unsigned expected = 0xa5;  // untouched outside the rectangle's bytes
+        if (column >= 0 && column < bytes && row >= 0 && row < r.Height()) {
+          expected = 0;
+          for (std::int32_t bit = 0; bit < 8; ++bit) {
+            const std::int32_t x = r.Left + column * 8 + bit;
+            if (x < r.Right && b.Pixel(x, r.Top + row) == clWhite)
+              expected |= 1u << (msbFirst ? 7 - bit : bit);
+          }
+        }
+        ASSERT_EQ(out[static_cast<std::size_t>(i)], expected)
+            << (msbFirst ? "MSB" : "LSB") << " first, rectangle " << r.Left << ',' << r.Top << ' '
+            << r.Right << ',' << r.Bottom << ", byte " << column << " of row " << row;
+      }
+    }
+}
+
+TEST(Bitmap, CopyRowBitsRefusesAnyOtherColour) {
+  // Grey, and colours one bit away from black or white in the lowest or the highest channel.
+  const TColor others[] = {RGBToColor(128, 128, 128), RGBToColor(1, 0, 0), RGBToColor(0, 0, 1),
+                           RGBToColor(255, 255, 254), RGBToColor(254, 255, 255)};
+  for (const TColor other : others) {
+    TBitmap b;
+    b.SetSize(20, 40);
+    b.Canvas().Brush.Color = other;
+    b.Canvas().FillRect(17, 33, 18, 34);
+    std::vector<std::uint8_t> out(3 * 40);
+    EXPECT_FALSE(b.CopyRowBits({0, 0, 20, 40}, out.data(), 3, false)) << std::hex << other;
+    EXPECT_TRUE(b.CopyRowBits({0, 0, 16, 40}, out.data(), 3, false)) << "outside the rectangle";
+  }
+}
+
 TEST(Bitmap, ResizeAnnouncesOldAndNewExtentAndKeepsPixels) {
   TBitmap b;
   b.SetSize(50, 40);

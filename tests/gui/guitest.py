@@ -121,6 +121,8 @@ WINDOW_MANAGERS = {
     # xfwm4 ends at once without a D-Bus session; its settings daemon is reached through it.
     "xfwm4": (["dbus-run-session", "--", "xfwm4", "--sm-client-disable", "--compositor=off"],
               {}),
+    "xfwm4-compositing": (["dbus-run-session", "--", "xfwm4", "--sm-client-disable",
+                           "--compositor=on"], {}),
 }
 DEFAULT_WM = "openbox"
 
@@ -1582,6 +1584,24 @@ class MainWindow:
 
         return poll_until(changed, timeout,
                           failure=f"{what}: the picture did not change within {timeout} s")
+
+    def stopped_generation(self, columns, rows, maxgen, what, timeout=60):
+        """The generation <= maxgen of a columns x rows board from this window's seed that a
+        stopped run left on screen: read off the picture and found by the engine, the same at
+        two screenshots in a row (pictures sent before the stop may still be on their way, as
+        across a network)."""
+        area = self.picture_area()
+        cs = cell_size(columns, rows, area[2], area[3])
+        last = [None]
+
+        def settled():
+            board = read_board(self.d.screenshot(), area[:2], columns, rows, cs)
+            found = self.engine.find(board, self.seed, maxgen) if board else None
+            seen, last[0] = last[0], found
+            return found if found is not None and found == seen else None
+
+        return poll_until(settled, timeout, every=0.2, failure=(
+            f"{what}: the picture is no generation up to {maxgen}, or it kept changing"))
 
     def settled_generation(self, boards, what, timeout=15):
         """Waits until the picture shows one of `boards` ({generation: board}, all of one size)

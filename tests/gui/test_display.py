@@ -3,7 +3,9 @@
 single steps of a young 874 x 607 soup at one pixel per cell, a 1 ms run stopped with Arresto,
 the window resized during a run, another window moved over the picture and away. Run three
 times: on an X server with MIT-SHM (the picture goes through shared memory), on one without it
-(as a remote display is), and on a 16-bit screen, whose pixel format the toolkit converts to.
+(as a remote display is), across a 100 Mbit/s link to a server without it (as a display across
+a network is), and on a 16-bit screen, whose pixel format the toolkit converts to. A run is
+also iconified and covered whole, and must show its own picture when it comes back.
 The shared-memory segments the program makes are counted with `ipcs -m`: one for the picture at
 most, let go at every new picture size and at the close (on the 16-bit screen they are the
 toolkit's, and only the close is checked)."""
@@ -13,8 +15,7 @@ import sys
 import time
 
 from guitest import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, BTN_GENERAZIONE, TXT_HEIGHT, TXT_TIMER,
-                     TXT_WIDTH, Desktop, Scenario, args, read_board, cell_size, poll_until,
-                     require, start_main)
+                     TXT_WIDTH, Desktop, Scenario, args, poll_until, require, start_main)
 
 STEPS = 4            # single steps of the young soup, each compared in full
 RUN_SECONDS = 0.8    # of a 1 ms run
@@ -37,33 +38,64 @@ def segments(pid):
 def stopped_generation(w, columns, rows, what):
     """The generation a stopped run left on screen, read off the picture and found by the
     engine; then every pixel is compared with it. Returns the generation."""
-    area = w.picture_area()
-    cs = cell_size(columns, rows, area[2], area[3])
-
-    def shown_generation():
-        board = read_board(w.d.screenshot(), area[:2], columns, rows, cs)
-        return w.engine.find(board, w.seed, MAX_GENERATIONS) if board else None
-
-    generation = poll_until(shown_generation, 15, every=0.2, failure=f"{what}: the picture is "
-                            f"no generation up to {MAX_GENERATIONS}")
+    generation = w.stopped_generation(columns, rows, MAX_GENERATIONS, what, timeout=15)
     w.wait_picture(w.engine.board(columns, rows, w.seed, generation), f"{what}, generation "
                    f"{generation}", timeout=5)
     return generation
 
 
 # How the picture reaches the screen: (label, Xvfb options, screen depth, whether the program's
-# own segments are counted).
+# own segments are counted, the rate in bytes a second of a link between program and server).
+NO_SHM = ("-extension", "MIT-SHM")
 DISPLAYS = {
-    "shm": ("with MIT-SHM", (), 24, True),
-    "noshm": ("without MIT-SHM", ("-extension", "MIT-SHM"), 24, True),
-    "depth16": ("on a 16-bit screen", (), 16, False),
+    "shm": ("with MIT-SHM", (), 24, True, None),
+    "noshm": ("without MIT-SHM", NO_SHM, 24, True, None),
+    "depth16": ("on a 16-bit screen", (), 16, False, None),
+    "link": ("across a 100 Mbit/s link", NO_SHM, 24, True, 100e6 / 8),
 }
 
 
+def hidden_during_run(sc, d, w, label):
+    """A 1 ms run of the board shown, iconified for a while and then entirely covered by another
+    window: nothing is to be seen meanwhile, and once shown again the picture must be the run's
+    own, every pixel, and step on from there."""
+    sc.step(f"{label}: a 1 ms run iconified, then entirely covered, then stopped")
+    g = w.geometry()
+    w.click(BTN_AVVIO)
+    d.input.xdotool("windowminimize", w.wid)
+    poll_until(lambda: "IsUnMapped" in d.x(["xwininfo", "-id", str(w.wid)]), 10,
+               failure="the window was not iconified")
+    time.sleep(0.5)
+    d.input.xdotool("windowactivate", w.wid)
+    poll_until(lambda: "IsViewable" in d.x(["xwininfo", "-id", str(w.wid)]), 10,
+               failure="the window did not come back")
+    time.sleep(0.3)
+    cover = subprocess.Popen(
+        ["xlogo", "-geometry", f"{g['width'] + 40}x{g['height'] + 40}+{g['x'] - 20}+{g['y'] - 20}"],
+        env=d._base_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        poll_until(lambda: d.x(["xdotool", "search", "--onlyvisible", "--pid", str(cover.pid),
+                                "--class", "xlogo"], check=False).strip(), 10,
+                   failure="xlogo did not appear over the window")
+        time.sleep(0.5)
+    finally:
+        cover.terminate()
+        cover.wait(timeout=10)
+    time.sleep(0.3)
+    w.click(BTN_ARRESTO)
+    d.park_mouse()
+    columns, rows = 874, 607
+    generation = stopped_generation(w, columns, rows, "after the run was hidden")
+    w.click(BTN_GENERAZIONE)
+    w.wait_picture(w.engine.board(columns, rows, w.seed, generation + 1),
+                   f"Generazione after the hidden run, generation {generation + 1}")
+
+
 def run(sc, binary, tool_path, kind):
-    label, xvfb_args, depth, counted = DISPLAYS[kind]
+    label, xvfb_args, depth, counted, link_rate = DISPLAYS[kind]
     shared = not xvfb_args
-    with Desktop(binary, "display-" + kind, xvfb_args=xvfb_args, depth=depth) as d:
+    with Desktop(binary, "display-" + kind, xvfb_args=xvfb_args, depth=depth,
+                 link_rate=link_rate) as d:
         sc.step(f"{label}: start-up")
         w = start_main(d, tool_path)
         pid = d.proc.pid
@@ -108,6 +140,7 @@ def run(sc, binary, tool_path, kind):
             cover.terminate()
             cover.wait(timeout=10)
         w.wait_picture(w.engine.board(874, 607, w.seed, g), "after the window over it went")
+        hidden_during_run(sc, d, w, label)
 
         sc.step(f"{label}: resizes during a 1 ms run of 437 x 303 (cells of 2 and 1 px)")
         w.set_field(TXT_WIDTH, "437")
