@@ -1,6 +1,8 @@
 #include "platform/controls.h"
 
 #include <gtk/gtk.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -160,9 +162,9 @@ void TTimer::SetEnabled(bool enabled) {
 
 namespace {
 
-// A source that is ready when its ready time comes and then runs its callback: the tick's
-// time is set by the timer itself, so that the period does not stretch by the handler's
-// running time as with a plain timeout.
+// A source that is ready when its tick is due and then runs its callback: the tick's time is
+// set by the timer itself, so that the period does not stretch by the handler's running time as
+// with a plain timeout.
 gboolean DispatchTick(GSource*, GSourceFunc callback, gpointer data) {
   return callback(data);
 }
@@ -174,14 +176,42 @@ std::int64_t Microseconds(std::uint32_t milliseconds) {
 
 }  // namespace
 
+TTimer::Clock::Clock() : fd(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)) {}
+
+TTimer::Clock::~Clock() {
+  if (fd >= 0) close(fd);
+}
+
 void TTimer::Restart() {
   Stop();
   if (interval_ == 0) return;
   source_ = g_source_new(&kTickFuncs, sizeof(GSource));
   g_source_set_callback(source_, Tick, this, nullptr);
+  if (clock_.fd >= 0) g_source_add_unix_fd(source_, clock_.fd, G_IO_IN);
   due_ = g_get_monotonic_time() + Microseconds(interval_);
-  g_source_set_ready_time(source_, due_);
+  Arm();
   g_source_attach(source_, nullptr);
+}
+
+// The main loop sleeps in whole milliseconds, rounded up: woken by its ready time alone, a 1 ms
+// timer whose handler takes half a millisecond would wake half a millisecond late at each tick
+// and lose a tick in three. The timer's clock (a timerfd on the same monotonic clock) wakes it
+// at the microsecond; the ready time stays for a system without one.
+void TTimer::Arm() {
+  if (clock_.fd >= 0) {
+    // The expiry is taken (none yet on a new clock): a readable clock would wake the loop at
+    // once.
+    std::uint64_t expirations;
+    [[maybe_unused]] const ssize_t taken = read(clock_.fd, &expirations, sizeof expirations);
+    // Set from now, not as a time on the clock: a library that fakes the wall clock (as the
+    // tests do) may take an absolute time for one of its own.
+    const std::int64_t wait = std::max<std::int64_t>(due_ - g_get_monotonic_time(), 1);
+    itimerspec due{};
+    due.it_value.tv_sec = static_cast<time_t>(wait / 1'000'000);
+    due.it_value.tv_nsec = static_cast<long>(wait % 1'000'000 * 1000);
+    if (timerfd_settime(clock_.fd, 0, &due, nullptr) == 0) return;
+  }
+  g_source_set_ready_time(source_, due_);
 }
 
 void TTimer::Stop() {
@@ -198,7 +228,7 @@ int TTimer::Tick(void* self) noexcept {
   // The handler may have stopped or restarted the timer; then this source is already gone.
   if (timer->source_ != source) return G_SOURCE_REMOVE;
   timer->due_ = std::max(timer->due_ + Microseconds(timer->interval_), g_get_monotonic_time());
-  g_source_set_ready_time(source, timer->due_);
+  timer->Arm();
   return G_SOURCE_CONTINUE;
 }
 

@@ -122,13 +122,24 @@ class TTimer : public TComponent {
 
  private:
   void Restart();
+  void Arm();
   void Stop();
   static int Tick(void* self) noexcept;
+
+  // A clock that wakes the main loop when the tick is due; fd is -1 where there is none.
+  struct Clock {
+    Clock();
+    Clock(const Clock&) = delete;
+    Clock& operator=(const Clock&) = delete;
+    ~Clock();
+    int fd;
+  };
 
   std::uint32_t interval_ = 1000;
   bool enabled_ = false;
   GSource* source_ = nullptr;  // the GLib source while ticking
   std::int64_t due_ = 0;       // when the next tick is due, monotonic microseconds
+  Clock clock_;
 };
 
 }  // namespace platform

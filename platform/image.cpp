@@ -398,6 +398,7 @@ TImage::~TImage() {
     g_signal_handler_disconnect(widget_, exposeHandler_);
     g_signal_handler_disconnect(widget_, unrealizeHandler_);
     g_signal_handler_disconnect(widget_, visibilityHandler_);
+    if (stateHandler_) g_signal_handler_disconnect(toplevel_, stateHandler_);
   }
 }
 
@@ -424,8 +425,27 @@ int TImage::VisibilityChanged(GtkWidget* widget, GdkEventVisibility* event, void
   return FALSE;
 }
 
+// A compositing window manager may keep an iconified window mapped, and show it again from the
+// picture it kept, with no expose: the control asks for one itself.
+void TImage::WatchRestore() {
+  if (stateHandler_) return;
+  toplevel_ = gtk_widget_get_toplevel(widget_);
+  if (GTK_IS_WINDOW(toplevel_))
+    stateHandler_ = Connect(toplevel_, "window-state-event", Restored, this);
+}
+
+int TImage::Restored(GtkWidget*, GdkEventWindowState* event, void* self) noexcept {
+  auto& image = *static_cast<TImage*>(self);
+  if ((event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) &&
+      !(event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) && image.widget_)
+    gtk_widget_queue_draw(image.widget_);
+  return FALSE;
+}
+
+// A compositing window manager may keep an iconified window mapped: its state says so.
 bool TImage::CanBeSeen(GdkWindow* window) const {
-  return gtk_widget_is_drawable(widget_) && gdk_window_is_viewable(window) && !fullyObscured_;
+  return gtk_widget_is_drawable(widget_) && gdk_window_is_viewable(window) && !fullyObscured_ &&
+         !(gdk_window_get_state(gdk_window_get_toplevel(window)) & GDK_WINDOW_STATE_ICONIFIED);
 }
 
 std::unique_ptr<TFrame>& TImage::FrameFor(GdkWindow* window) {
@@ -446,6 +466,7 @@ void TImage::Show(const TBitmapChange& change) {
     // Iconified, or entirely covered: nothing is sent, and the frame goes with its memory. The
     // expose that shows the control again makes a new one from the bitmap.
     frame_.reset();
+    WatchRestore();
     return;
   }
   const TRect picture{0, 0, bitmap_.Width(), bitmap_.Height()};

@@ -12,6 +12,7 @@
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GdkEventExpose GdkEventExpose;
 typedef struct _GdkEventVisibility GdkEventVisibility;
+typedef struct _GdkEventWindowState GdkEventWindowState;
 typedef struct _GdkDrawable GdkWindow;
 
 namespace platform {
@@ -47,6 +48,8 @@ class TImage : public TControl {
   static void Unrealized(GtkWidget* widget, void* self) noexcept;
   static int VisibilityChanged(GtkWidget* widget, GdkEventVisibility* event, void* self) noexcept;
   bool CanBeSeen(GdkWindow* window) const;
+  void WatchRestore();
+  static int Restored(GtkWidget* toplevel, GdkEventWindowState* event, void* self) noexcept;
   // The frame, made anew from the bitmap when there is none of its size; null where the
   // display cannot take one.
   std::unique_ptr<TFrame>& FrameFor(GdkWindow* window);
@@ -55,6 +58,10 @@ class TImage : public TControl {
   std::unique_ptr<TPictureAccessible> accessible_;  // reads bitmap_
   unsigned long exposeHandler_ = 0, unrealizeHandler_ = 0, visibilityHandler_ = 0;
   bool fullyObscured_ = false;  // as the X server last said
+  // The window whose return from an icon shows the picture again; watched from the first time
+  // the picture could not be seen.
+  GtkWidget* toplevel_ = nullptr;
+  unsigned long stateHandler_ = 0;
   // The bitmap as the X server takes it, kept equal to the bitmap while the control can be
   // seen; made when first needed and again for every new bitmap size.
   std::unique_ptr<TFrame> frame_;
