@@ -55,6 +55,7 @@ class TFrame {
   bool MakePixels(Visual* visual, int depth);
   void CopyPixels(const TBitmap& bitmap, const TRect& r, XImage* image);
   void WaitUntilRead(int image);
+  void CopyLackingTiles(const XImage& from, XImage& to) const;
   int ImageAt(unsigned long offset) const;
   bool IsCompletion(const XEvent& event) const;
   static GdkFilterReturn Completed(GdkXEvent* xevent, GdkEvent*, gpointer self) noexcept;
@@ -68,14 +69,18 @@ class TFrame {
   Form form_ = Form::kPixels;
   bool shared_ = false;
   // Through MIT-SHM: both images, the one that holds the picture last taken (`current_`), and
-  // what the other one lacks of it (`behind_`, the parts the last picture changed). The server
-  // reads a shared image when it handles the request, so an image is not written again before
-  // the server has finished with every request that reads it: the last request of each batch
-  // asks for an event when done, which names the image by its place in the segment. Without
-  // shared memory there is one image, `images_[0]`.
+  // the tiles of the picture that the other one lacks (a flag a tile, tile rows one after the
+  // other). The server reads a shared image when it handles the request, so an image is not
+  // written again before the server has finished with every request that reads it: the last
+  // request of each batch asks for an event when done, which names the image by its place in
+  // the segment. A picture goes into the image that holds the last one when the server is done
+  // with it, else into the other, which first takes what it lacks from the current one; only
+  // while both are being read is there a wait. Without shared memory there is one image,
+  // `images_[0]`.
   XImage* images_[2] = {nullptr, nullptr};
   int current_ = 0;
-  std::vector<TRect> behind_;
+  std::vector<std::uint8_t> otherLacks_;
+  std::int32_t tilesAcross_ = 0;
   unsigned batchesInFlight_[2] = {0, 0};
   XShmSegmentInfo segment_{};
   int completionType_ = 0;
@@ -102,23 +107,15 @@ void DestroyImage(XImage* image) {
   XDestroyImage(image);
 }
 
-// The parts of `r` that no rectangle of `cover` spanning its rows overlaps.
-void AddUncovered(const TRect& r, std::span<const TRect> cover, std::vector<TRect>& out) {
-  std::vector<TRect> pieces{r};
-  for (const TRect& c : cover) {
-    if (c.Top > r.Top || c.Bottom < r.Bottom) continue;
-    std::vector<TRect> left;
-    for (const TRect& p : pieces) {
-      if (c.Right <= p.Left || c.Left >= p.Right) {
-        left.push_back(p);
-        continue;
-      }
-      if (c.Left > p.Left) left.push_back({p.Left, p.Top, c.Left, p.Bottom});
-      if (c.Right < p.Right) left.push_back({c.Right, p.Top, p.Right, p.Bottom});
-    }
-    pieces.swap(left);
-  }
-  out.insert(out.end(), pieces.begin(), pieces.end());
+constexpr std::int32_t kTileWidth = TBitmap::kTileWidth, kTileHeight = TBitmap::kTileHeight;
+
+// Sets the flags of the tiles of `r`, a rectangle of whole tiles (those at the picture's right
+// and bottom edges cut short), in `flags`, `across` tiles a row.
+void MarkTiles(const TRect& r, std::uint8_t value, std::vector<std::uint8_t>& flags,
+               std::int32_t across) {
+  for (std::int32_t ty = r.Top / kTileHeight; ty * kTileHeight < r.Bottom; ++ty)
+    for (std::int32_t tx = r.Left / kTileWidth; tx * kTileWidth < r.Right; ++tx)
+      flags[static_cast<std::size_t>(ty * across + tx)] = value;
 }
 
 }  // namespace
@@ -147,20 +144,23 @@ std::unique_ptr<TFrame> TFrame::Make(GdkWindow* window, const TBitmap& bitmap) {
 
 bool TFrame::Share(Visual* visual, int depth) {
   if (!XShmQueryExtension(display_)) return false;
-  XImage* image =
-      XShmCreateImage(display_, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &segment_,
-                      static_cast<unsigned>(width_), static_cast<unsigned>(height_));
+  // Rows a whole number of cache lines long, each image on pages of its own: the rows of every
+  // tile then start on a line, and are written around the caches a line at a time.
+  const auto lineWidth = static_cast<unsigned>((width_ + 15) / 16 * 16);
+  auto create = [&] {
+    return XShmCreateImage(display_, visual, static_cast<unsigned>(depth), ZPixmap, nullptr,
+                           &segment_, lineWidth, static_cast<unsigned>(height_));
+  };
+  XImage* image = create();
   if (!image) return false;
   if (!WordsAsTheyAre(image)) {
     XDestroyImage(image);
     return false;
   }
-  // Each image starts on a page of the segment.
-  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  const std::size_t bytes =
-      (static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height_) + page -
-       1) /
-      page * page;
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t imageBytes =
+      static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height_);
+  const std::size_t bytes = (imageBytes + page - 1) / page * page;
   segment_.shmid = shmget(IPC_PRIVATE, 2 * bytes, IPC_CREAT | 0600);
   if (segment_.shmid < 0) {
     XDestroyImage(image);
@@ -187,13 +187,15 @@ bool TFrame::Share(Visual* visual, int depth) {
   }
   image->data = segment_.shmaddr;
   images_[0] = image;
-  images_[1] =
-      XShmCreateImage(display_, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &segment_,
-                      static_cast<unsigned>(width_), static_cast<unsigned>(height_));
+  images_[1] = create();
   shared_ = true;  // from here on the destructor lets go of the segment
   form_ = Form::kShared;
   if (!images_[1]) return false;
   images_[1]->data = segment_.shmaddr + bytes;
+  tilesAcross_ = (width_ + kTileWidth - 1) / kTileWidth;
+  otherLacks_.assign(static_cast<std::size_t>(tilesAcross_) *
+                         static_cast<std::size_t>((height_ + kTileHeight - 1) / kTileHeight),
+                     0);
   completionType_ = XShmGetEventBase(display_) + ShmCompletion;
   gdk_window_add_filter(nullptr, Completed, this);
   return true;
@@ -290,27 +292,48 @@ void TFrame::WaitUntilRead(int image) {
 void TFrame::CopyPixels(const TBitmap& bitmap, const TRect& r, XImage* image) {
   const std::ptrdiff_t stride = image->bytes_per_line / 4;
   TPixel* pixels = reinterpret_cast<TPixel*>(image->data);
-  bitmap.CopyRows(r, pixels + r.Top * stride + r.Left, stride);
+  // The server reads a shared image next, from its own processor: the rows need no room in
+  // this one's caches.
+  bitmap.CopyRows(r, pixels + r.Top * stride + r.Left, stride, shared_);
+}
+
+// The tiles the other image lacks, each row of them as one run.
+void TFrame::CopyLackingTiles(const XImage& from, XImage& to) const {
+  const std::int32_t tilesDown = (height_ + kTileHeight - 1) / kTileHeight;
+  for (std::int32_t ty = 0; ty < tilesDown; ++ty) {
+    const std::uint8_t* row = otherLacks_.data() + ty * tilesAcross_;
+    for (std::int32_t tx = 0; tx < tilesAcross_;) {
+      if (!row[tx]) {
+        ++tx;
+        continue;
+      }
+      const std::int32_t start = tx;
+      while (tx < tilesAcross_ && row[tx]) ++tx;
+      const std::int32_t left = start * kTileWidth, right = std::min(tx * kTileWidth, width_);
+      for (std::int32_t y = ty * kTileHeight; y < std::min((ty + 1) * kTileHeight, height_); ++y) {
+        const std::ptrdiff_t at = std::ptrdiff_t{y} * from.bytes_per_line + left * 4;
+        std::memcpy(to.data + at, from.data + at, static_cast<std::size_t>(right - left) * 4);
+      }
+    }
+  }
 }
 
 void TFrame::Take(const TBitmap& bitmap, std::span<const TRect> changed) {
   switch (form_) {
     case Form::kShared: {
-      // Usually the server read the other image long ago, during this picture's step and paint.
-      const int next = 1 - current_;
-      WaitUntilRead(next);
-      XImage* from = images_[current_];
-      XImage* to = images_[next];
-      std::vector<TRect> lacking;
-      for (const TRect& r : behind_) AddUncovered(r, changed, lacking);
-      for (const TRect& r : lacking)
-        for (std::int32_t y = r.Top; y < r.Bottom; ++y)
-          std::memcpy(to->data + y * from->bytes_per_line + r.Left * 4,
-                      from->data + y * from->bytes_per_line + r.Left * 4,
-                      static_cast<std::size_t>(r.Width()) * 4);
-      for (const TRect& r : changed) CopyPixels(bitmap, r, to);
-      current_ = next;
-      behind_.assign(changed.begin(), changed.end());
+      // Changes come in whole tiles: each is either taken from the bitmap or kept as it is.
+      if (batchesInFlight_[current_] > 0) {
+        const int next = 1 - current_;
+        WaitUntilRead(next);
+        for (const TRect& r : changed) MarkTiles(r, 0, otherLacks_, tilesAcross_);
+        CopyLackingTiles(*images_[current_], *images_[next]);
+        std::fill(otherLacks_.begin(), otherLacks_.end(), std::uint8_t{0});
+        current_ = next;
+      }
+      for (const TRect& r : changed) {
+        CopyPixels(bitmap, r, images_[current_]);
+        MarkTiles(r, 1, otherLacks_, tilesAcross_);
+      }
       return;
     }
     case Form::kBits:

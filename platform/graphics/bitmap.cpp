@@ -413,14 +413,19 @@ TBitmapChange TBitmap::TakeChange() {
 namespace {
 
 // Pixels (x .. x+3, y .. y+3) turned over in registers: four reads down four columns `h` apart,
-// four writes along four rows `stride` apart.
+// four writes along four rows `stride` apart. With kStream the writes go around the caches
+// (they must be 16-byte aligned).
+template <bool kStream>
 inline void CopyBlock4x4(const TPixel* column, std::ptrdiff_t h, TPixel* row,
                          std::ptrdiff_t stride) {
   auto load = [](const TPixel* at) {
     return _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
   };
   auto store = [](TPixel* at, __m128 value) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_castps_si128(value));
+    if constexpr (kStream)
+      _mm_stream_si128(reinterpret_cast<__m128i*>(at), _mm_castps_si128(value));
+    else
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_castps_si128(value));
   };
   __m128 c0 = load(column), c1 = load(column + h), c2 = load(column + 2 * h),
          c3 = load(column + 3 * h);
@@ -434,7 +439,7 @@ inline void CopyBlock4x4(const TPixel* column, std::ptrdiff_t h, TPixel* row,
 }  // namespace
 #endif
 
-void TBitmap::CopyRows(const TRect& r, TPixel* out, std::ptrdiff_t stride) const {
+void TBitmap::CopyRows(const TRect& r, TPixel* out, std::ptrdiff_t stride, bool bypassCache) const {
   FinishPending();
   const std::ptrdiff_t h = ColumnStride();
   std::ptrdiff_t x = r.Left;
@@ -442,24 +447,38 @@ void TBitmap::CopyRows(const TRect& r, TPixel* out, std::ptrdiff_t stride) const
   // Sixteen columns at a time, so that each row gets 64 bytes (a cache line) at once. With four,
   // each line of the rows would be written in four visits a whole column of rows apart, and a
   // tall picture's rows do not stay in the cache in between.
+  const bool stream =
+      bypassCache && reinterpret_cast<std::uintptr_t>(out) % 16 == 0 && stride % 4 == 0;
   for (; x + 16 <= r.Right; x += 16) {
     const TPixel* column = pixels_.get() + Index(x, 0);
     TPixel* row = out + (x - r.Left);
     std::ptrdiff_t y = r.Top;
-    for (; y + 4 <= r.Bottom; y += 4, row += 4 * stride)
-      for (std::ptrdiff_t i = 0; i < 16; i += 4)
-        CopyBlock4x4(column + i * h + y, h, row + i, stride);
+    if (stream) {
+      for (; y + 4 <= r.Bottom; y += 4, row += 4 * stride)
+        for (std::ptrdiff_t i = 0; i < 16; i += 4)
+          CopyBlock4x4<true>(column + i * h + y, h, row + i, stride);
+    } else {
+      for (; y + 4 <= r.Bottom; y += 4, row += 4 * stride)
+        for (std::ptrdiff_t i = 0; i < 16; i += 4)
+          CopyBlock4x4<false>(column + i * h + y, h, row + i, stride);
+    }
     for (; y < r.Bottom; ++y, row += stride)
       for (std::ptrdiff_t i = 0; i < 16; ++i) row[i] = column[i * h + y];
   }
+  // The streamed rows are in memory before anything that follows, such as a request that has
+  // another process read them.
+  if (stream) _mm_sfence();
   for (; x + 4 <= r.Right; x += 4) {
     const TPixel* column = pixels_.get() + Index(x, 0);
     TPixel* row = out + (x - r.Left);
     std::ptrdiff_t y = r.Top;
-    for (; y + 4 <= r.Bottom; y += 4, row += 4 * stride) CopyBlock4x4(column + y, h, row, stride);
+    for (; y + 4 <= r.Bottom; y += 4, row += 4 * stride)
+      CopyBlock4x4<false>(column + y, h, row, stride);
     for (; y < r.Bottom; ++y, row += stride)
       for (std::ptrdiff_t i = 0; i < 4; ++i) row[i] = column[i * h + y];
   }
+#else
+  static_cast<void>(bypassCache);
 #endif
   // The columns left over, one at a time.
   for (; x < r.Right; ++x) {

@@ -241,8 +241,10 @@ class TBitmap {
     return PixelToColor(pixels_[Index(x, y)]);
   }
   // Copies the pixels of `r` (inside the bitmap) row by row into `out`, rows `stride` pixels
-  // apart.
-  void CopyRows(const TRect& r, TPixel* out, std::ptrdiff_t stride) const;
+  // apart. With `bypassCache`, rows that another process reads next (an image shared with the X
+  // server) are written around this processor's caches where `out` and `stride` keep them
+  // 16-byte aligned: neither the old rows nor the new ones then take room in the caches.
+  void CopyRows(const TRect& r, TPixel* out, std::ptrdiff_t stride, bool bypassCache = false) const;
   // The same for a picture of black and white only, as bits: 1 for white, 0 for black, eight
   // pixels a byte, the leftmost in the lowest bit (or in the highest, with `msbFirst`); rows are
   // `stride` bytes apart and r.Left must be a multiple of 8. The bits of a last byte that lie

@@ -245,21 +245,25 @@ TEST(Bitmap, CopyRowsGivesEveryRectangleRowByRow) {
     }
   const TRect rects[] = {
       {0, 0, 23, 17}, {1, 2, 22, 15}, {5, 3, 9, 7}, {6, 0, 7, 17}, {3, 16, 20, 17}};
-  for (const TRect& r : rects) {
-    constexpr std::ptrdiff_t kStride = 30;
-    std::vector<TPixel> out(kStride * 20, 0xdeadbeef);
-    b.CopyRows(r, out.data() + kStride + 1, kStride);
-    for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(out.size()); ++i) {
-      const std::int32_t x = static_cast<std::int32_t>(i % kStride) - 1 + r.Left,
-                         y = static_cast<std::int32_t>(i / kStride) - 1 + r.Top;
-      const bool inside = x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom &&
-                          i % kStride >= 1 && i / kStride >= 1;
-      ASSERT_EQ(out[static_cast<std::size_t>(i)],
-                inside ? ColorToPixel(b.Pixel(x, y)) : TPixel{0xdeadbeef})
-          << "rectangle " << r.Left << ',' << r.Top << ' ' << r.Right << ',' << r.Bottom
-          << ", output pixel " << i % kStride << ',' << i / kStride;
+  // Bypassing the cache, the rows start 16-byte aligned, as it needs; otherwise they do not.
+  for (const bool bypassCache : {false, true})
+    for (const TRect& r : rects) {
+      constexpr std::ptrdiff_t kStride = 32;
+      const std::ptrdiff_t lead = bypassCache ? 4 : 1;  // columns and rows before the copy
+      alignas(64) TPixel out[kStride * 24];
+      std::fill(std::begin(out), std::end(out), TPixel{0xdeadbeef});
+      b.CopyRows(r, out + lead * kStride + lead, kStride, bypassCache);
+      for (std::ptrdiff_t i = 0; i < kStride * 24; ++i) {
+        const std::int32_t x = static_cast<std::int32_t>(i % kStride - lead) + r.Left,
+                           y = static_cast<std::int32_t>(i / kStride - lead) + r.Top;
+        const bool inside = x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom &&
+                            i % kStride >= lead && i / kStride >= lead;
+        ASSERT_EQ(out[i], inside ? ColorToPixel(b.Pixel(x, y)) : TPixel{0xdeadbeef})
+            << (bypassCache ? "around the cache, " : "") << "rectangle " << r.Left << ',' << r.Top
+            << ' ' << r.Right << ',' << r.Bottom << ", output pixel " << i % kStride << ','
+            << i / kStride;
+      }
     }
-  }
 }
 
 TEST(Bitmap, CopyRowBitsGivesABlackAndWhitePictureAsBits) {
