@@ -738,6 +738,8 @@ def main():
                         help="also check the picture every K events (0: only at each end)")
     parser.add_argument("--min-width", type=int, default=1,
                         help="narrowest client width the tiny resizes ask for (default 1)")
+    parser.add_argument("--no-shm", action="store_true",
+                        help="an X server without MIT-SHM, as a remote display is")
     add_wm_option(parser)
     a = parser.parse_args()
     seed = a.seed if a.seed is not None else int.from_bytes(os.urandom(4), "little")
@@ -749,6 +751,7 @@ def main():
     replay = f"--seed {seed} --events {a.events}" + \
         (f" --check-every {a.check_every}" if a.check_every else "") + \
         (f" --min-width {a.min_width}" if a.min_width > 1 else "") + \
+        (" --no-shm" if a.no_shm else "") + \
         f" --wm {window_manager()}"
     log(f"stress: seed {seed}, {a.events} events (replay: {replay})")
     for k in sorted(kinds):
@@ -756,7 +759,8 @@ def main():
     t0 = time.monotonic()
     runner = None
     try:
-        with Desktop(a.binary, "stress") as d:
+        with Desktop(a.binary, "stress",
+                     xvfb_args=("-extension", "MIT-SHM") if a.no_shm else ()) as d:
             missing = d.give_keys("".join(NON_ASCII + NON_ASCII_DIGITS))
             if missing:
                 raise TestFailure(f"no free key code for {''.join(missing)!r}")
