@@ -13,7 +13,7 @@ JOBS ?= $(shell nproc)
 CMAKE_GEN := -G "Unix Makefiles"
 PREFIX ?= /usr/local
 
-.PHONY: all deps release run test format-check bench install fuzz stress soak valgrind deb screenshot clean
+.PHONY: all deps release run test format-check bench pace install fuzz stress soak valgrind deb screenshot clean
 
 all: release
 
@@ -106,6 +106,15 @@ bench: deps
 	  -DORVANTO_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	cmake --build build-bench --target run-benchmarks
+
+# The pace of a 1 ms run read off the real window on one display path (PACE_ARGS: --wm NAME,
+# --no-shm, --link-mbit M), and the program's processor time a generation.
+PACE_ARGS ?=
+
+pace: deps
+	cmake -S . -B build-test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTO_WERROR=ON
+	cmake --build build-test -j $(JOBS) --target orvanto expected_board
+	python3 bench/pace.py $(PACE_ARGS) build-test/orvanto build-test/tests/expected_board
 
 # Coverage-guided fuzzing (clang's libFuzzer, under ASan + UBSan) of the number-field parser and
 # of every step kernel against the rule, FUZZ_SECONDS each. Each fuzzer grows a scratch copy of
