@@ -26,8 +26,8 @@ namespace platform {
 // The picture as the X server takes it, in the form that costs least on the way there, for
 // visuals that take 0x00RRGGBB words as they are (the usual 24-bit ones).
 // - Through MIT-SHM the server reads the pixels itself, and its own format is the cheapest for
-//   it. One segment holds two images: while the server reads the one sent last, the next
-//   picture is written into the other, so the program's work and the server's overlap.
+//   it. One segment holds two images: while the server still reads the one sent last, the next
+//   picture goes into the other, so the program goes on with its work instead of waiting.
 // - Through a socket (a remote display, a container without shared memory) bytes are the cost:
 //   a black and white picture goes as a bitmap, one bit a pixel, coloured by the GC; any other
 //   picture as pixels.
