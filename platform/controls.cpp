@@ -194,9 +194,10 @@ void TTimer::Restart() {
 }
 
 // The main loop sleeps in whole milliseconds, rounded up: woken by its ready time alone, a 1 ms
-// timer whose handler takes half a millisecond would wake half a millisecond late at each tick
-// and lose a tick in three. The timer's clock (a timerfd on the same monotonic clock) wakes it
-// at the microsecond; the ready time stays for a system without one.
+// timer whose handler takes half a millisecond wakes later at each tick, and a tick is lost each
+// time the delay adds up to a period (a run of 874 x 607 cells made 750 to 850 generations a
+// second instead of 1000). The timer's clock (a timerfd on the same monotonic clock) wakes it at
+// the microsecond; the ready time stays for a system without one.
 void TTimer::Arm() {
   if (clock_.fd >= 0) {
     // The expiry is taken (none yet on a new clock): a readable clock would wake the loop at
