@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
-#include <stdexcept>
 #include <vector>
 
 #include "platform/anchor_box.h"
@@ -42,8 +41,9 @@ class TFrame {
   std::int32_t Width() const { return width_; }
   std::int32_t Height() const { return height_; }
   bool Shared() const { return shared_; }
-  // Takes the `changed` parts of the bitmap.
-  void Take(const TBitmap& bitmap, std::span<const TRect> changed);
+  // Takes the `changed` parts of the bitmap. False where it can hold the picture no longer (no
+  // memory for the pixels a picture of other colours than black and white needs).
+  bool Take(const TBitmap& bitmap, std::span<const TRect> changed);
   // Sends `parts` of the picture it holds to the same places of `window`.
   void Put(GdkWindow* window, std::span<const TRect> parts);
 
@@ -318,7 +318,7 @@ void TFrame::CopyLackingTiles(const XImage& from, XImage& to) const {
   }
 }
 
-void TFrame::Take(const TBitmap& bitmap, std::span<const TRect> changed) {
+bool TFrame::Take(const TBitmap& bitmap, std::span<const TRect> changed) {
   switch (form_) {
     case Form::kShared: {
       // Changes come in whole tiles: each is either taken from the bitmap or kept as it is.
@@ -334,7 +334,7 @@ void TFrame::Take(const TBitmap& bitmap, std::span<const TRect> changed) {
         CopyPixels(bitmap, r, images_[current_]);
         MarkTiles(r, 1, otherLacks_, tilesAcross_);
       }
-      return;
+      return true;
     }
     case Form::kBits:
       for (const TRect& r : changed) {
@@ -347,17 +347,17 @@ void TFrame::Take(const TBitmap& bitmap, std::span<const TRect> changed) {
           DestroyImage(image);
           images_[0] = nullptr;
           bits_ = {};
-          if (!MakePixels(visual_, depth_)) throw std::runtime_error("no image for the picture");
+          if (!MakePixels(visual_, depth_)) return false;
           const TRect picture{0, 0, width_, height_};
-          Take(bitmap, {&picture, 1});
-          return;
+          return Take(bitmap, {&picture, 1});
         }
       }
-      return;
+      return true;
     case Form::kPixels:
       for (const TRect& r : changed) CopyPixels(bitmap, r, images_[0]);
-      return;
+      return true;
   }
+  return true;
 }
 
 void TFrame::Put(GdkWindow* window, std::span<const TRect> parts) {
@@ -507,7 +507,7 @@ void TImage::Show(const TBitmapChange& change) {
   const bool remade =
       !frame_ || frame_->Width() != picture.Right || frame_->Height() != picture.Bottom;
   FrameFor(window);  // a new frame holds the whole bitmap already
-  if (frame_ && !remade && !parts.empty()) frame_->Take(bitmap_, parts);
+  if (frame_ && !remade && !parts.empty() && !frame_->Take(bitmap_, parts)) frame_.reset();
 
   // Parts of the control the picture no longer covers, and controls lying on the picture,
   // are the expose handler's.
