@@ -17,7 +17,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "gui"))
 from guitest import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, TXT_HEIGHT, TXT_TIMER,  # noqa: E402
-                     TXT_WIDTH, Desktop, TestFailure, add_wm_option, poll_until, start_main)
+                     TXT_WIDTH, Desktop, TestFailure, add_wm_option, cpu_seconds, start_main)
 
 BOARDS = [(874, 607), (60, 60)]
 LATER = 600        # the later pace is measured past this generation
@@ -25,12 +25,6 @@ SECONDS = 1.0      # each measured stretch of the run
 MAX_GENERATIONS = 20000
 # The seed's day: its 60 x 60 soup goes on changing until generation 2472, past both stretches.
 FAKE_DATE = "2026-01-09 00:00:00"
-
-
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 class Run:
@@ -79,12 +73,10 @@ def cpu_per_generation(w, seconds, iconify=False):
     before = cpu_seconds(pid)
     start = d.timed_click(w.wid, BTN_AVVIO)["mono"][1]
     if iconify:
-        d.input.xdotool("windowminimize", w.wid)
+        w.iconify()
     time.sleep(seconds)
     if iconify:
-        d.input.xdotool("windowactivate", w.wid)
-        poll_until(lambda: "IsViewable" in d.x(["xwininfo", "-id", str(w.wid)]), 10)
-        time.sleep(0.3)  # until the window manager has placed it again
+        w.restore()
     stop = d.timed_click(w.wid, BTN_ARRESTO)["mono"][0]
     used = cpu_seconds(pid) - before
     generations = run.shown_generation()

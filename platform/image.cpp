@@ -38,8 +38,10 @@ class TFrame {
   TFrame& operator=(const TFrame&) = delete;
   ~TFrame();
 
-  std::int32_t Width() const { return width_; }
-  std::int32_t Height() const { return height_; }
+  // Whether it is of the bitmap's size.
+  bool Fits(const TBitmap& bitmap) const {
+    return width_ == bitmap.Width() && height_ == bitmap.Height();
+  }
   bool Shared() const { return shared_; }
   // Takes the `changed` parts of the bitmap. False where it can hold the picture no longer (no
   // memory for the pixels a picture of other colours than black and white needs).
@@ -50,9 +52,9 @@ class TFrame {
  private:
   enum class Form { kShared, kPixels, kBits };
   TFrame() = default;
-  bool Share(Visual* visual, int depth);
-  bool MakeBits(Visual* visual, const TBitmap& bitmap);
-  bool MakePixels(Visual* visual, int depth);
+  bool Share();
+  bool MakeBits();
+  bool MakePixels();
   void CopyPixels(const TBitmap& bitmap, const TRect& r, XImage* image);
   void WaitUntilRead(int image);
   void CopyLackingTiles(const XImage& from, XImage& to) const;
@@ -130,25 +132,21 @@ std::unique_ptr<TFrame> TFrame::Make(GdkWindow* window, const TBitmap& bitmap) {
   frame->width_ = bitmap.Width();
   frame->height_ = bitmap.Height();
   frame->gc_ = XCreateGC(frame->display_, GDK_WINDOW_XID(window), 0, nullptr);
+  // Bits first without shared memory: taking a picture of other colours turns them into pixels.
+  const bool made =
+      frame->Share() || (!frame->shared_ && (frame->MakeBits() || frame->MakePixels()));
   const TRect picture{0, 0, frame->width_, frame->height_};
-  if (frame->Share(frame->visual_, frame->depth_)) {
-    frame->Take(bitmap, {&picture, 1});
-    return frame;
-  }
-  if (frame->shared_) return nullptr;  // attached, yet no second image
-  if (frame->MakeBits(frame->visual_, bitmap)) return frame;
-  if (!frame->MakePixels(frame->visual_, frame->depth_)) return nullptr;
-  frame->Take(bitmap, {&picture, 1});
+  if (!made || !frame->Take(bitmap, {&picture, 1})) return nullptr;
   return frame;
 }
 
-bool TFrame::Share(Visual* visual, int depth) {
+bool TFrame::Share() {
   if (!XShmQueryExtension(display_)) return false;
   // Rows a whole number of cache lines long, each image on pages of its own: the rows of every
   // tile then start on a line, and are written around the caches a line at a time.
   const auto lineWidth = static_cast<unsigned>((width_ + 15) / 16 * 16);
   auto create = [&] {
-    return XShmCreateImage(display_, visual, static_cast<unsigned>(depth), ZPixmap, nullptr,
+    return XShmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr,
                            &segment_, lineWidth, static_cast<unsigned>(height_));
   };
   XImage* image = create();
@@ -201,9 +199,9 @@ bool TFrame::Share(Visual* visual, int depth) {
   return true;
 }
 
-bool TFrame::MakeBits(Visual* visual, const TBitmap& bitmap) {
+bool TFrame::MakeBits() {
   XImage* image =
-      XCreateImage(display_, visual, 1, XYBitmap, 0, nullptr, static_cast<unsigned>(width_),
+      XCreateImage(display_, visual_, 1, XYBitmap, 0, nullptr, static_cast<unsigned>(width_),
                    static_cast<unsigned>(height_), 32, 0);
   if (!image) return false;
   // Bits in the order they are written: byte by byte, Xlib reorders them for the server if it
@@ -211,12 +209,6 @@ bool TFrame::MakeBits(Visual* visual, const TBitmap& bitmap) {
   image->byte_order = image->bitmap_bit_order;
   bits_.resize(static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height_));
   image->data = reinterpret_cast<char*>(bits_.data());
-  if (!bitmap.CopyRowBits({0, 0, width_, height_}, bits_.data(), image->bytes_per_line,
-                          image->bitmap_bit_order == MSBFirst)) {
-    DestroyImage(image);
-    bits_ = {};
-    return false;
-  }
   images_[0] = image;
   form_ = Form::kBits;
   XSetForeground(display_, gc_, ColorToPixel(clWhite));
@@ -224,9 +216,9 @@ bool TFrame::MakeBits(Visual* visual, const TBitmap& bitmap) {
   return true;
 }
 
-bool TFrame::MakePixels(Visual* visual, int depth) {
+bool TFrame::MakePixels() {
   XImage* image =
-      XCreateImage(display_, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
+      XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr,
                    static_cast<unsigned>(width_), static_cast<unsigned>(height_), 32, 0);
   if (!image) return false;
   if (!WordsAsTheyAre(image)) {
@@ -347,7 +339,7 @@ bool TFrame::Take(const TBitmap& bitmap, std::span<const TRect> changed) {
           DestroyImage(image);
           images_[0] = nullptr;
           bits_ = {};
-          if (!MakePixels(visual_, depth_)) return false;
+          if (!MakePixels()) return false;
           const TRect picture{0, 0, width_, height_};
           return Take(bitmap, {&picture, 1});
         }
@@ -472,7 +464,7 @@ bool TImage::CanBeSeen(GdkWindow* window) const {
 }
 
 std::unique_ptr<TFrame>& TImage::FrameFor(GdkWindow* window) {
-  if (!frame_ || frame_->Width() != bitmap_.Width() || frame_->Height() != bitmap_.Height()) {
+  if (!frame_ || !frame_->Fits(bitmap_)) {
     frame_.reset();  // the old segment goes before a new one is made
     frame_ = TFrame::Make(window, bitmap_);
   }
@@ -504,8 +496,7 @@ void TImage::Show(const TBitmapChange& change) {
               std::max(extent.Right, part.Right), std::max(extent.Bottom, part.Bottom)};
     area += std::int64_t{part.Width()} * part.Height();
   }
-  const bool remade =
-      !frame_ || frame_->Width() != picture.Right || frame_->Height() != picture.Bottom;
+  const bool remade = !frame_ || !frame_->Fits(bitmap_);
   FrameFor(window);  // a new frame holds the whole bitmap already
   if (frame_ && !remade && !parts.empty() && !frame_->Take(bitmap_, parts)) frame_.reset();
 

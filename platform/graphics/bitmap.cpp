@@ -413,16 +413,15 @@ TBitmapChange TBitmap::TakeChange() {
 namespace {
 
 // Pixels (x .. x+3, y .. y+3) turned over in registers: four reads down four columns `h` apart,
-// four writes along four rows `stride` apart. With kStream the writes go around the caches
+// four writes along four rows `stride` apart. With `stream` the writes go around the caches
 // (they must be 16-byte aligned).
-template <bool kStream>
-inline void CopyBlock4x4(const TPixel* column, std::ptrdiff_t h, TPixel* row,
-                         std::ptrdiff_t stride) {
+inline void CopyBlock4x4(const TPixel* column, std::ptrdiff_t h, TPixel* row, std::ptrdiff_t stride,
+                         bool stream = false) {
   auto load = [](const TPixel* at) {
     return _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
   };
-  auto store = [](TPixel* at, __m128 value) {
-    if constexpr (kStream)
+  auto store = [stream](TPixel* at, __m128 value) {
+    if (stream)
       _mm_stream_si128(reinterpret_cast<__m128i*>(at), _mm_castps_si128(value));
     else
       _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_castps_si128(value));
@@ -453,15 +452,9 @@ void TBitmap::CopyRows(const TRect& r, TPixel* out, std::ptrdiff_t stride, bool 
     const TPixel* column = pixels_.get() + Index(x, 0);
     TPixel* row = out + (x - r.Left);
     std::ptrdiff_t y = r.Top;
-    if (stream) {
-      for (; y + 4 <= r.Bottom; y += 4, row += 4 * stride)
-        for (std::ptrdiff_t i = 0; i < 16; i += 4)
-          CopyBlock4x4<true>(column + i * h + y, h, row + i, stride);
-    } else {
-      for (; y + 4 <= r.Bottom; y += 4, row += 4 * stride)
-        for (std::ptrdiff_t i = 0; i < 16; i += 4)
-          CopyBlock4x4<false>(column + i * h + y, h, row + i, stride);
-    }
+    for (; y + 4 <= r.Bottom; y += 4, row += 4 * stride)
+      for (std::ptrdiff_t i = 0; i < 16; i += 4)
+        CopyBlock4x4(column + i * h + y, h, row + i, stride, stream);
     for (; y < r.Bottom; ++y, row += stride)
       for (std::ptrdiff_t i = 0; i < 16; ++i) row[i] = column[i * h + y];
   }
@@ -472,8 +465,7 @@ void TBitmap::CopyRows(const TRect& r, TPixel* out, std::ptrdiff_t stride, bool 
     const TPixel* column = pixels_.get() + Index(x, 0);
     TPixel* row = out + (x - r.Left);
     std::ptrdiff_t y = r.Top;
-    for (; y + 4 <= r.Bottom; y += 4, row += 4 * stride)
-      CopyBlock4x4<false>(column + y, h, row, stride);
+    for (; y + 4 <= r.Bottom; y += 4, row += 4 * stride) CopyBlock4x4(column + y, h, row, stride);
     for (; y < r.Bottom; ++y, row += stride)
       for (std::ptrdiff_t i = 0; i < 4; ++i) row[i] = column[i * h + y];
   }

@@ -629,6 +629,13 @@ def send_wm_delete(display_name, window):
         x.send_wm_delete(window)
 
 
+def cpu_seconds(pid):
+    """Processor time (user + system) that process `pid` has used so far."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def stop_group(proc, timeout=10):
     """Ends a process started with a session of its own, and everything in its process group
     (a member that outlived the polite request as well)."""
@@ -1505,6 +1512,22 @@ class MainWindow:
 
     def geometry(self):
         return self.d.geometry(self.wid)
+
+    def _map_state(self):
+        return self.d.x(["xwininfo", "-id", str(self.wid)])
+
+    def iconify(self):
+        """Iconifies the window through the window manager; returns once it is unmapped."""
+        self.d.input.xdotool("windowminimize", self.wid)
+        poll_until(lambda: "IsUnMapped" in self._map_state(), 10,
+                   failure="the window was not iconified")
+
+    def restore(self):
+        """Shows the iconified window again; returns once it is viewable and in its place."""
+        self.d.input.xdotool("windowactivate", self.wid)
+        poll_until(lambda: "IsViewable" in self._map_state(), 10,
+                   failure="the window did not come back")
+        time.sleep(0.3)  # until the window manager has placed it again
 
     def picture_area(self, geometry=None):
         """oImg on screen: (left, top, width, height), following its four anchors."""

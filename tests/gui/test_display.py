@@ -62,14 +62,9 @@ def hidden_during_run(sc, d, w, label):
     sc.step(f"{label}: a 1 ms run iconified, then entirely covered, then stopped")
     g = w.geometry()
     w.click(BTN_AVVIO)
-    d.input.xdotool("windowminimize", w.wid)
-    poll_until(lambda: "IsUnMapped" in d.x(["xwininfo", "-id", str(w.wid)]), 10,
-               failure="the window was not iconified")
+    w.iconify()
     time.sleep(0.5)
-    d.input.xdotool("windowactivate", w.wid)
-    poll_until(lambda: "IsViewable" in d.x(["xwininfo", "-id", str(w.wid)]), 10,
-               failure="the window did not come back")
-    time.sleep(0.3)
+    w.restore()
     cover = subprocess.Popen(
         ["xlogo", "-geometry", f"{g['width'] + 40}x{g['height'] + 40}+{g['x'] - 20}+{g['y'] - 20}"],
         env=d._base_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

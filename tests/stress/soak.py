@@ -14,7 +14,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gui"))
 from guitest import (BTN_AVVIO, BTN_CASUALE, MAIN_LAYOUT, TXT_HEIGHT, TXT_TIMER,  # noqa: E402
-                     TXT_WIDTH, Desktop, Scenario, TestFailure, add_wm_option, log, start_main)
+                     TXT_WIDTH, Desktop, Scenario, TestFailure, add_wm_option, cpu_seconds, log,
+                     start_main)
 
 COLUMNS, ROWS = MAIN_LAYOUT.rect("oImg")[2:]  # the picture's size in the window's first size
 
@@ -25,12 +26,6 @@ def rss_kib(pid):
             if line.startswith("VmRSS:"):
                 return int(line.split()[1])
     raise TestFailure(f"no VmRSS for process {pid}")
-
-
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def main():
