@@ -10,6 +10,8 @@
 #include <random>
 #include <utility>
 
+#include "life/ghost_rows.h"
+
 namespace life {
 namespace {
 
@@ -49,13 +51,14 @@ std::uint64_t TwoBoardsBytes(std::int32_t columns, std::int32_t rows) {
   return count * per_column;
 }
 
-// Each column's ghost rows take the cells they stand for: row rows-1 above row 0, row 0 below
-// row rows-1.
-void RefreshGhostRows(const std::vector<Cell*>& grid, std::int32_t rows) {
-  for (Cell* column : grid) {
-    column[-1] = column[rows - 1];
-    column[rows] = column[0];
-  }
+void RefreshAllGhostRows(const std::vector<Cell*>& grid, std::int32_t rows) {
+  for (Cell* column : grid) RefreshGhostRows(column, rows);
+}
+
+// On a 32-bit system two boards that fit in memory (more than 4 GiB of it) can still take more
+// bytes than a pointer reaches: no size of them may be computed in size_t.
+bool Addressable(std::uint64_t bytes) {
+  return bytes <= static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max());
 }
 
 // A large board is walked whole at every step: in 4 KiB pages that is a TLB miss every few
@@ -101,7 +104,8 @@ std::span<const std::int32_t* const> Board::Cells() const {
 // of the board it reads (a one-row board's step keeps them fresh as it goes). Nothing ever reads
 // the padding. Writing zeros first would only cost time: on a fresh block, a page fault per page.
 Board::Grid Board::MakeGrid(std::int32_t columns, std::int32_t rows) {
-  // The caller has checked the room, so every size below fits in size_t.
+  // The caller has checked that both boards fit in memory and in a ptrdiff_t, so every size below
+  // does too.
   const ColumnLayout layout = LayoutFor(rows);
   const auto stride = static_cast<std::size_t>(layout.stride);
   const std::size_t count = static_cast<std::size_t>(columns) * stride;
@@ -125,10 +129,11 @@ template <class FillColumns>
 void Board::Replace(std::int32_t columns, std::int32_t rows, FillColumns fill) {
   if (columns == width_ && rows == height_) {
     fill(cells_.columns);
-    RefreshGhostRows(cells_.columns, rows);
+    RefreshAllGhostRows(cells_.columns, rows);
     return;
   }
-  if (!FitsInRoom(ReadMemoryRoom(*system_), TwoBoardsBytes(columns, rows))) {
+  const std::uint64_t bytes = TwoBoardsBytes(columns, rows);
+  if (!Addressable(bytes) || !FitsInRoom(ReadMemoryRoom(*system_), bytes)) {
     throw BoardTooLarge(columns, rows);
   }
   Grid cells;
@@ -140,7 +145,7 @@ void Board::Replace(std::int32_t columns, std::int32_t rows, FillColumns fill) {
     throw BoardTooLarge(columns, rows);
   }
   fill(cells.columns);
-  RefreshGhostRows(cells.columns, rows);
+  RefreshAllGhostRows(cells.columns, rows);
   std::swap(cells_, cells);
   std::swap(next_, next);
   width_ = columns;

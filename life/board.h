@@ -28,7 +28,7 @@ class BoardTooLarge : public std::runtime_error {
   std::int32_t columns_, rows_;
 };
 
-// One way of computing the next generation; the same code compiled for different CPUs.
+// One way of computing the next generation, by name.
 struct StepKernel {
   const char* name;
   // next[col][row] := next state of cells[col][row] for the whole torus. Every column must have
@@ -38,7 +38,9 @@ struct StepKernel {
                std::int32_t rows);
 };
 
-// The kernels this CPU can run, fastest first.
+// The plan's choice of step for each board on this processor ("planned", what a board uses),
+// then every step the plan chooses from, each on its own (a step that does not serve a board
+// hands it to the plan).
 std::span<const StepKernel> availableKernels();
 
 class Board {
@@ -52,8 +54,9 @@ class Board {
   // `seed`, column by column, taking the output's most significant bit. A board of the size it
   // already has is filled in place and cannot fail. A new size throws BoardTooLarge before
   // allocating anything if the two boards would not fit in the memory the program may still take
-  // (see memory_room.h), or when the allocation fails; on any failure the previous board is left
-  // exactly as it was. Throws std::invalid_argument for a dimension < 1.
+  // (see memory_room.h) or than a pointer of this system reaches, or when the allocation fails; on
+  // any failure the previous board is left exactly as it was. Throws std::invalid_argument for a
+  // dimension < 1.
   void FillRandom(std::int32_t columns, std::int32_t rows, std::uint32_t seed);
 
   // Replaces Cells by the next generation, computed synchronously. Does nothing on an empty
@@ -66,7 +69,7 @@ class Board {
   std::span<const std::int32_t* const> Cells() const;
   bool empty() const { return width_ == 0; }
 
-  // Picks the kernel NextGeneration uses (the tests run every kernel this CPU has).
+  // Picks the kernel NextGeneration uses (the tests run every kernel).
   void useKernel(const StepKernel& kernel) { kernel_ = &kernel; }
   // Where the memory room is read from (the tests give a system of their own; it must outlive
   // the board's fills).

@@ -1,4 +1,4 @@
-// The generation step, run on every kernel this CPU has.
+// The generation step, run on every kernel: the plan's choice and each step on its own.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -45,10 +45,10 @@ INSTANTIATE_TEST_SUITE_P(AllKernels, KernelTest, ::testing::ValuesIn(AllKernels(
                            return std::string(param_info.param->name);
                          });
 
-TEST(AvailableKernels, EndWithThePortableOneAndHaveDistinctNames) {
+TEST(AvailableKernels, StartWithWhatABoardUsesAndHaveDistinctNames) {
   const auto kernels = availableKernels();
   ASSERT_FALSE(kernels.empty());
-  EXPECT_EQ(std::string_view(kernels.back().name), "portable");
+  EXPECT_EQ(std::string_view(kernels.front().name), "planned");
   std::set<std::string_view> names;
   for (const StepKernel& kernel : kernels) {
     EXPECT_NE(kernel.step, nullptr) << kernel.name;

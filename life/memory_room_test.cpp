@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "life/board.h"
@@ -327,12 +329,38 @@ TEST(BoardUnderLimits, ARefillOfTheSameSizeNeedsNoRoom) {
   EXPECT_THROW(board.FillRandom(300, 201, 2u), BoardTooLarge);
 }
 
+// Where size_t has 32 bits, a system with more than 4 GiB of memory and no limit has room for
+// boards whose size in bytes does not fit in a pointer: they are refused all the same, before
+// any size is computed in size_t (under AddressSanitizer an allocation of that size would abort).
+TEST(BoardUnderLimits, BoardsBeyondWhatAPointerReachesAreRefused) {
+  const FakeSystem unlimited;
+  Board board;
+  board.useSystem(unlimited);
+  board.FillRandom(5, 6, 3u);
+  const testing::Columns before = testing::Snapshot(board);
+  const std::pair<std::int32_t, std::int32_t> sizes[] = {
+      {INT32_MAX, INT32_MAX}, {46341, 46341}, {INT32_MAX, 1}, {1, INT32_MAX}, {300000, 3000}};
+  int checked = 0;
+  for (const auto& [columns, rows] : sizes) {
+    if (Board::BytesNeeded(columns, rows) <=
+        static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max())) {
+      continue;  // a pointer reaches it here: it would be allocated
+    }
+    SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
+    ++checked;
+    EXPECT_THROW(board.FillRandom(columns, rows, 1u), BoardTooLarge);
+    EXPECT_EQ(testing::Snapshot(board), before);
+  }
+  EXPECT_GE(checked, 1);  // INT32_MAX x INT32_MAX exceeds a 64-bit pointer too
+}
+
 TEST(BoardUnderLimits, BytesNeededCountsBothBoardsAndSaturates) {
   // 874 x 607: a column is a line holding the ghost row -1, then rows 0..607 (ghost row 607
   // included) in 38 lines: 624 cells.
-  EXPECT_EQ(Board::BytesNeeded(874, 607), 874u * 2u * (624u * 4u + 8u));
+  constexpr std::uint64_t kPointer = sizeof(std::int32_t*);
+  EXPECT_EQ(Board::BytesNeeded(874, 607), 874u * 2u * (624u * 4u + kPointer));
   // Short columns are packed: 3 rows + 2 ghost rows.
-  EXPECT_EQ(Board::BytesNeeded(10, 3), 10u * 2u * (5u * 4u + 8u));
+  EXPECT_EQ(Board::BytesNeeded(10, 3), 10u * 2u * (5u * 4u + kPointer));
   EXPECT_EQ(Board::BytesNeeded(INT32_MAX, INT32_MAX), std::numeric_limits<std::uint64_t>::max());
 }
 

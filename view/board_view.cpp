@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "cpu/clones.h"
+
 namespace view {
 namespace {
 
@@ -40,38 +42,13 @@ template <std::int32_t kSize, class Canvas>
 
 // Through one of the canvas's local painters (a small value nothing else can change, whose
 // fields stay in registers), the loop above is a stream of stores, as fast as the vectors it is
-// compiled for: the widest this CPU runs.
+// compiled for: the widest this processor runs (cpu/clones.h).
 // kSize: the cell size known to the compiler, 0 when it is not.
-template <class LocalCanvas, std::int32_t kSize>
-[[gnu::always_inline]] inline void PaintLocal(const life::Board& board, const LocalCanvas& local,
-                                              std::int32_t cellSize) {
-  LocalCanvas canvas = local;
-  PaintCells<kSize>(board, canvas, kSize != 0 ? kSize : cellSize);
-}
-
 template <class LocalCanvas, std::int32_t kSize = 0>
 struct Painter {
-  using Paint = void (*)(const life::Board& board, LocalCanvas canvas, std::int32_t cellSize);
-
-  static void Portable(const life::Board& board, LocalCanvas canvas, std::int32_t cellSize) {
-    PaintLocal<LocalCanvas, kSize>(board, canvas, cellSize);
-  }
-
-  __attribute__((target("avx2"))) static void Avx2(const life::Board& board, LocalCanvas canvas,
-                                                   std::int32_t cellSize) {
-    PaintLocal<LocalCanvas, kSize>(board, canvas, cellSize);
-  }
-
-  __attribute__((target("avx512f,avx512bw,prefer-vector-width=512"))) static void Avx512(
-      const life::Board& board, LocalCanvas canvas, std::int32_t cellSize) {
-    PaintLocal<LocalCanvas, kSize>(board, canvas, cellSize);
-  }
-
-  static Paint Choose() {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return Avx512;
-    if (__builtin_cpu_supports("avx2")) return Avx2;
-    return Portable;
+  CPU_CLONES static void Paint(const life::Board& board, LocalCanvas canvas,
+                               std::int32_t cellSize) {
+    PaintCells<kSize>(board, canvas, kSize != 0 ? kSize : cellSize);
   }
 };
 
@@ -93,18 +70,12 @@ std::int32_t DrawBoard(const life::Board& board, platform::TBitmap& bitmap,
   bitmap.SetHeight(rows * cellSize);
   // One or two pixels per cell: stores straight into the picture, noting what each changed.
   // Larger squares: one column of them at a time, copied over the cell's columns.
-  using PixelPainter = Painter<platform::TCanvas::TPixels, 1>;
-  using PairPainter = Painter<platform::TCanvas::TPixels, 2>;
-  using SquarePainter = Painter<platform::TCanvas::TSquares>;
   if (cellSize == 1) {
-    static const PixelPainter::Paint paint = PixelPainter::Choose();
-    paint(board, canvas.Pixels(), 1);
+    Painter<platform::TCanvas::TPixels, 1>::Paint(board, canvas.Pixels(), 1);
   } else if (cellSize == 2) {
-    static const PairPainter::Paint paint = PairPainter::Choose();
-    paint(board, canvas.Pixels(), 2);
+    Painter<platform::TCanvas::TPixels, 2>::Paint(board, canvas.Pixels(), 2);
   } else if (cellSize > 1) {
-    static const SquarePainter::Paint paint = SquarePainter::Choose();
-    paint(board, canvas.Squares(), cellSize);
+    Painter<platform::TCanvas::TSquares>::Paint(board, canvas.Squares(), cellSize);
   }
   bitmap.EndUpdate();
   return cellSize;

@@ -1,11 +1,14 @@
 #include "platform/graphics/bitmap.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+
+#include "cpu/clones.h"
+#if GRAPHICS_SSE2_ROWS
+#include "platform/graphics/rows_sse2.h"
+#endif
 
 namespace platform {
 namespace {
@@ -31,62 +34,6 @@ constexpr std::size_t kLineBytes = 64;
   return any != 0;
 }
 
-// Both for one whole tile column, in the vectors of the build.
-struct PortableTile {
-  static bool Differs(const TPixel* now, TPixel* before) {
-    return DiffersCount(now, before, TBitmap::kTileHeight);
-  }
-  static bool TakeAny(TPixel* changes) { return TakeAnyCount(changes, TBitmap::kTileHeight); }
-};
-
-struct Avx2Tile {
-  __attribute__((target("avx2"))) static bool Differs(const TPixel* now, TPixel* before) {
-    static_assert(TBitmap::kTileHeight == 32);
-    const auto* n = reinterpret_cast<const __m256i*>(now);
-    auto* b = reinterpret_cast<__m256i*>(before);
-    const __m256i n0 = _mm256_loadu_si256(n), n1 = _mm256_loadu_si256(n + 1),
-                  n2 = _mm256_loadu_si256(n + 2), n3 = _mm256_loadu_si256(n + 3);
-    const __m256i d =
-        _mm256_or_si256(_mm256_or_si256(_mm256_xor_si256(n0, _mm256_loadu_si256(b)),
-                                        _mm256_xor_si256(n1, _mm256_loadu_si256(b + 1))),
-                        _mm256_or_si256(_mm256_xor_si256(n2, _mm256_loadu_si256(b + 2)),
-                                        _mm256_xor_si256(n3, _mm256_loadu_si256(b + 3))));
-    if (_mm256_testz_si256(d, d)) return false;
-    _mm256_storeu_si256(b, n0);
-    _mm256_storeu_si256(b + 1, n1);
-    _mm256_storeu_si256(b + 2, n2);
-    _mm256_storeu_si256(b + 3, n3);
-    return true;
-  }
-  __attribute__((target("avx2"))) static bool TakeAny(TPixel* changes) {
-    auto* c = reinterpret_cast<__m256i*>(changes);
-    const __m256i any =
-        _mm256_or_si256(_mm256_or_si256(_mm256_loadu_si256(c), _mm256_loadu_si256(c + 1)),
-                        _mm256_or_si256(_mm256_loadu_si256(c + 2), _mm256_loadu_si256(c + 3)));
-    for (int i = 0; i < 4; ++i) _mm256_storeu_si256(c + i, _mm256_setzero_si256());
-    return !_mm256_testz_si256(any, any);
-  }
-};
-
-struct Avx512Tile {
-  __attribute__((target("avx512f"))) static bool Differs(const TPixel* now, TPixel* before) {
-    const __m512i n0 = _mm512_loadu_si512(now), n1 = _mm512_loadu_si512(now + 16);
-    const __m512i d = _mm512_or_si512(_mm512_xor_si512(n0, _mm512_loadu_si512(before)),
-                                      _mm512_xor_si512(n1, _mm512_loadu_si512(before + 16)));
-    if (_mm512_test_epi32_mask(d, d) == 0) return false;
-    _mm512_storeu_si512(before, n0);
-    _mm512_storeu_si512(before + 16, n1);
-    return true;
-  }
-  __attribute__((target("avx512f"))) static bool TakeAny(TPixel* changes) {
-    const __m512i any =
-        _mm512_or_si512(_mm512_loadu_si512(changes), _mm512_loadu_si512(changes + 16));
-    _mm512_storeu_si512(changes, _mm512_setzero_si512());
-    _mm512_storeu_si512(changes + 16, _mm512_setzero_si512());
-    return _mm512_test_epi32_mask(any, any) != 0;
-  }
-};
-
 // Overwrites `count` pixels with `source` and says whether any of them changed.
 [[gnu::always_inline]] inline bool CopyCompare(TPixel* __restrict target,
                                                const TPixel* __restrict source,
@@ -101,10 +48,10 @@ struct Avx512Tile {
 
 // Copies rows y1 to y2 - 1 of column `source` over the same rows of `column`, setting the flag of
 // every tile where that changed a pixel (`flags` for the column's tiles, `across` apart).
-template <class Tile>
-[[gnu::always_inline]] inline void CopyColumnBody(TPixel* column, const TPixel* source,
-                                                  std::ptrdiff_t y1, std::ptrdiff_t y2,
-                                                  std::uint8_t* flags, std::ptrdiff_t across) {
+// Compiled for the widest vectors this processor runs: it is bound by how fast the picture can be
+// read.
+CPU_CLONES void CopyColumn(TPixel* column, const TPixel* source, std::ptrdiff_t y1,
+                           std::ptrdiff_t y2, std::uint8_t* flags, std::ptrdiff_t across) {
   constexpr std::ptrdiff_t kHeight = TBitmap::kTileHeight;
   std::uint8_t* flag = flags + (y1 / kHeight) * across;
   std::ptrdiff_t y = y1;
@@ -115,81 +62,19 @@ template <class Tile>
     flag += across;
   }
   for (; y + kHeight <= y2; y += kHeight, flag += across)
-    *flag |= static_cast<std::uint8_t>(Tile::Differs(source + y, column + y));
+    *flag |= static_cast<std::uint8_t>(DiffersCount(source + y, column + y, kHeight));
   if (y < y2) *flag |= static_cast<std::uint8_t>(CopyCompare(column + y, source + y, y2 - y));
 }
 
 // Sets the flag of every tile of a column where `changes` (the column's `height` entries) is not
 // all zero, and zeroes it (`flags` for the column's tiles, `across` apart).
-template <class Tile>
-[[gnu::always_inline]] inline void FlagChangedTilesBody(TPixel* changes, std::ptrdiff_t height,
-                                                        std::uint8_t* flags,
-                                                        std::ptrdiff_t across) {
+CPU_CLONES void FlagChangedTiles(TPixel* changes, std::ptrdiff_t height, std::uint8_t* flags,
+                                 std::ptrdiff_t across) {
   constexpr std::ptrdiff_t kHeight = TBitmap::kTileHeight;
   std::ptrdiff_t y = 0;
   for (; y + kHeight <= height; y += kHeight, flags += across)
-    *flags |= static_cast<std::uint8_t>(Tile::TakeAny(changes + y));
+    *flags |= static_cast<std::uint8_t>(TakeAnyCount(changes + y, kHeight));
   if (y < height) *flags |= static_cast<std::uint8_t>(TakeAnyCount(changes + y, height - y));
-}
-
-// Both, compiled for the vectors of each kind of CPU.
-struct Vectors {
-  void (*copyColumn)(TPixel* column, const TPixel* source, std::ptrdiff_t y1, std::ptrdiff_t y2,
-                     std::uint8_t* flags, std::ptrdiff_t across);
-  void (*flagChangedTiles)(TPixel* changes, std::ptrdiff_t height, std::uint8_t* flags,
-                           std::ptrdiff_t across);
-};
-
-void CopyColumnPortable(TPixel* column, const TPixel* source, std::ptrdiff_t y1, std::ptrdiff_t y2,
-                        std::uint8_t* flags, std::ptrdiff_t across) {
-  CopyColumnBody<PortableTile>(column, source, y1, y2, flags, across);
-}
-
-void FlagChangedTilesPortable(TPixel* changes, std::ptrdiff_t height, std::uint8_t* flags,
-                              std::ptrdiff_t across) {
-  FlagChangedTilesBody<PortableTile>(changes, height, flags, across);
-}
-
-__attribute__((target("avx2"))) void CopyColumnAvx2(TPixel* column, const TPixel* source,
-                                                    std::ptrdiff_t y1, std::ptrdiff_t y2,
-                                                    std::uint8_t* flags, std::ptrdiff_t across) {
-  CopyColumnBody<Avx2Tile>(column, source, y1, y2, flags, across);
-}
-
-__attribute__((target("avx2"))) void FlagChangedTilesAvx2(TPixel* changes, std::ptrdiff_t height,
-                                                          std::uint8_t* flags,
-                                                          std::ptrdiff_t across) {
-  FlagChangedTilesBody<Avx2Tile>(changes, height, flags, across);
-}
-
-__attribute__((target("avx512f"))) void CopyColumnAvx512(TPixel* column, const TPixel* source,
-                                                         std::ptrdiff_t y1, std::ptrdiff_t y2,
-                                                         std::uint8_t* flags,
-                                                         std::ptrdiff_t across) {
-  CopyColumnBody<Avx512Tile>(column, source, y1, y2, flags, across);
-}
-
-__attribute__((target("avx512f"))) void FlagChangedTilesAvx512(TPixel* changes,
-                                                               std::ptrdiff_t height,
-                                                               std::uint8_t* flags,
-                                                               std::ptrdiff_t across) {
-  FlagChangedTilesBody<Avx512Tile>(changes, height, flags, across);
-}
-
-// The widest this CPU runs: both are bound by how fast the picture can be read.
-const Vectors& ChooseVectors() {
-  static const Vectors avx512{CopyColumnAvx512, FlagChangedTilesAvx512},
-      avx2{CopyColumnAvx2, FlagChangedTilesAvx2},
-      portable{CopyColumnPortable, FlagChangedTilesPortable};
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) return avx512;
-  if (__builtin_cpu_supports("avx2")) return avx2;
-  return portable;
-}
-
-const Vectors& Vector() {
-  static const Vectors& chosen = ChooseVectors();
-  return chosen;
 }
 
 }  // namespace
@@ -280,8 +165,8 @@ void TBitmap::CompleteBand() const {
   const std::ptrdiff_t right = bandRight_;
   bandRight_ = 0;
   for (std::ptrdiff_t x = bandLeft_; x < right; ++x)
-    Vector().copyColumn(Column(x), source, bandTop_, bandBottom_,
-                        dirtyTiles_.data() + x / kTileWidth, tilesAcross_);
+    CopyColumn(Column(x), source, bandTop_, bandBottom_, dirtyTiles_.data() + x / kTileWidth,
+               tilesAcross_);
 }
 
 void TBitmap::TAlignedDelete::operator()(TPixel* p) const {
@@ -293,12 +178,12 @@ void TBitmap::CloseColumn() const {
                        last = (openColumn_ + openColumns_ - 1) / kTileWidth;
   openColumn_ = -1;
   if (first == last) {
-    Vector().flagChangedTiles(columnChanges_, height_, dirtyTiles_.data() + first, tilesAcross_);
+    FlagChangedTiles(columnChanges_, height_, dirtyTiles_.data() + first, tilesAcross_);
     return;
   }
   // The columns' changes are noted together: columns in two tile columns flag both alike.
   std::vector<std::uint8_t> flags(static_cast<std::size_t>(tilesDown_), 0);
-  Vector().flagChangedTiles(columnChanges_, height_, flags.data(), 1);
+  FlagChangedTiles(columnChanges_, height_, flags.data(), 1);
   for (std::ptrdiff_t ty = 0; ty < tilesDown_; ++ty)
     for (std::ptrdiff_t tx = first; tx <= last; ++tx)
       dirtyTiles_[static_cast<std::size_t>(ty * tilesAcross_ + tx)] |=
@@ -409,68 +294,22 @@ TBitmapChange TBitmap::TakeChange() {
   return change;
 }
 
-#ifdef __SSE2__
-namespace {
-
-// Pixels (x .. x+3, y .. y+3) turned over in registers: four reads down four columns `h` apart,
-// four writes along four rows `stride` apart. With `stream` the writes go around the caches
-// (they must be 16-byte aligned).
-inline void CopyBlock4x4(const TPixel* column, std::ptrdiff_t h, TPixel* row, std::ptrdiff_t stride,
-                         bool stream = false) {
-  auto load = [](const TPixel* at) {
-    return _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
-  };
-  auto store = [stream](TPixel* at, __m128 value) {
-    if (stream)
-      _mm_stream_si128(reinterpret_cast<__m128i*>(at), _mm_castps_si128(value));
-    else
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_castps_si128(value));
-  };
-  __m128 c0 = load(column), c1 = load(column + h), c2 = load(column + 2 * h),
-         c3 = load(column + 3 * h);
-  _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
-  store(row, c0);
-  store(row + stride, c1);
-  store(row + 2 * stride, c2);
-  store(row + 3 * stride, c3);
-}
-
-}  // namespace
-#endif
-
 void TBitmap::CopyRows(const TRect& r, TPixel* out, std::ptrdiff_t stride, bool bypassCache) const {
   FinishPending();
   const std::ptrdiff_t h = ColumnStride();
+#if GRAPHICS_SSE2_ROWS
+  std::ptrdiff_t x = CopyRowsByFour(pixels_.get() + Index(0, 0), h, r.Left, r.Right, r.Top,
+                                    r.Bottom, out, stride, bypassCache);
+#else
+  // Sixteen columns at a time, so that each row gets 64 bytes (a cache line) at once.
+  static_cast<void>(bypassCache);
   std::ptrdiff_t x = r.Left;
-#ifdef __SSE2__
-  // Sixteen columns at a time, so that each row gets 64 bytes (a cache line) at once. With four,
-  // each line of the rows would be written in four visits a whole column of rows apart, and a
-  // tall picture's rows do not stay in the cache in between.
-  const bool stream =
-      bypassCache && reinterpret_cast<std::uintptr_t>(out) % 16 == 0 && stride % 4 == 0;
   for (; x + 16 <= r.Right; x += 16) {
-    const TPixel* column = pixels_.get() + Index(x, 0);
+    const TPixel* column = Column(x);
     TPixel* row = out + (x - r.Left);
-    std::ptrdiff_t y = r.Top;
-    for (; y + 4 <= r.Bottom; y += 4, row += 4 * stride)
-      for (std::ptrdiff_t i = 0; i < 16; i += 4)
-        CopyBlock4x4(column + i * h + y, h, row + i, stride, stream);
-    for (; y < r.Bottom; ++y, row += stride)
+    for (std::ptrdiff_t y = r.Top; y < r.Bottom; ++y, row += stride)
       for (std::ptrdiff_t i = 0; i < 16; ++i) row[i] = column[i * h + y];
   }
-  // The streamed rows are in memory before anything that follows, such as a request that has
-  // another process read them.
-  if (stream) _mm_sfence();
-  for (; x + 4 <= r.Right; x += 4) {
-    const TPixel* column = pixels_.get() + Index(x, 0);
-    TPixel* row = out + (x - r.Left);
-    std::ptrdiff_t y = r.Top;
-    for (; y + 4 <= r.Bottom; y += 4, row += 4 * stride) CopyBlock4x4(column + y, h, row, stride);
-    for (; y < r.Bottom; ++y, row += stride)
-      for (std::ptrdiff_t i = 0; i < 4; ++i) row[i] = column[i * h + y];
-  }
-#else
-  static_cast<void>(bypassCache);
 #endif
   // The columns left over, one at a time.
   for (; x < r.Right; ++x) {

@@ -1,0 +1,34 @@
+// Where a hot loop is compiled once per level of vector instructions and the best one this
+// processor runs is taken, for the engine, the painter and the picture alike.
+//
+// The mechanism is the compiler's own function multi-versioning: a function marked CPU_CLONES is
+// plain C++ built several times, and the dynamic loader picks its copy once, when the program
+// starts (an ifunc), so a call costs what any call through the PLT costs. The copies are
+// vectorised by the compiler; nothing here is written in intrinsics. Elsewhere than on x86-64
+// there is one copy, built for the architecture's baseline (NEON on arm64, for one).
+//
+// ORVANTO_WIDEST_VECTORS (set by CMake) caps the levels: 512 (AVX-512, AVX2 and the x86-64
+// baseline), 256 (AVX2 and the baseline) or 128 (the baseline alone). The benchmarks use the caps
+// to measure each level on one machine.
+#pragma once
+
+#ifndef ORVANTO_WIDEST_VECTORS
+#define ORVANTO_WIDEST_VECTORS 512
+#endif
+
+#if defined(__x86_64__) && ORVANTO_WIDEST_VECTORS >= 512
+#define CPU_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#elif defined(__x86_64__) && ORVANTO_WIDEST_VECTORS >= 256
+#define CPU_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define CPU_CLONES
+#endif
+
+namespace cpu {
+
+// The level of vectors the clones of this processor run: what a plan that depends on the width
+// of the vectors asks. Chosen by the same mechanism and the same list as CPU_CLONES.
+enum class Vectors { kBaseline, kAvx2, kAvx512 };
+Vectors ClonesRun();
+
+}  // namespace cpu

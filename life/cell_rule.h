@@ -1,0 +1,56 @@
+// B3/S23, written once for each way the steps hold cells: one number per cell (the board's own
+// 32-bit cells, or bytes), and one bit per cell, 64 rows of a column in a word.
+#pragma once
+
+#include <cstdint>
+
+namespace life {
+
+// `around` is the sum of the 3x3 block centred on the cell, the cell included; cells are 0 or 1.
+// With n live neighbours the cell lives next if n == 3, or if n == 2 and it lives now: that is
+// (n | self) == 3, without a branch.
+template <class Number>
+[[gnu::always_inline]] inline Number LivesNext(Number around, Number self) {
+  const auto neighbours = static_cast<Number>(around - self);
+  return static_cast<Number>((neighbours | self) == 3);
+}
+
+// On a board one cell wide or high, a cell's three-cell line across the board (left, itself,
+// right; or above, itself, below) is all its block of nine, counted three times: with `line` live
+// cells in it, n = 3 * line - self. Then B3/S23 leaves exactly the cells whose line holds one live
+// cell: a dead cell with one live neighbour (n = 3), or a live cell alone (n = 2); two give
+// n = 6 or 5, three give 8.
+template <class Number>
+[[gnu::always_inline]] inline Number LivesNextOnLine(Number line) {
+  return static_cast<Number>(line == 1);
+}
+
+// The three cells above, at and below each row of a column, summed as a two-bit number: bit i of
+// `ones` and `twos` for row i.
+struct VerticalSum {
+  std::uint64_t ones, twos;
+};
+
+// LivesNext for 64 rows at once, from the vertical sums of the columns left, centre and right.
+// Their total is the block of nine, self included: 3 for a birth or a survival with two
+// neighbours, 4 for a survival with three. The three ones bits add up to ones + 2 carry and the
+// three twos bits to twos + 2 twos_carry, so the block is ones + 2m with
+// m = twos + carry + 2 twos_carry: 3 is ones with m = 1, 4 is no ones with m = 2.
+[[gnu::always_inline]] inline std::uint64_t LivesNextOnBits(VerticalSum l, VerticalSum c,
+                                                            VerticalSum r, std::uint64_t self) {
+  using Bits = std::uint64_t;
+  const Bits ones_half = l.ones ^ c.ones;
+  const Bits ones = ones_half ^ r.ones;
+  const Bits carry = (l.ones & c.ones) | (ones_half & r.ones);
+  const Bits twos_half = l.twos ^ c.twos;
+  const Bits twos = twos_half ^ r.twos;
+  const Bits twos_carry = (l.twos & c.twos) | (twos_half & r.twos);
+  // m is at most 4, so its two low bits tell 1 and 2 from every other value it can take.
+  const Bits m_bit0 = twos ^ carry;
+  const Bits m_bit1 = twos_carry ^ (twos & carry);
+  const Bits m_is_one = m_bit0 & ~m_bit1;
+  const Bits m_is_two = ~m_bit0 & m_bit1;
+  return (ones & m_is_one) | (~ones & m_is_two & self);
+}
+
+}  // namespace life

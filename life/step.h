@@ -1,0 +1,49 @@
+// The ways of computing a generation, each for the board shapes it serves, and the plan that
+// picks one for a board (step_plan.cpp). Each way is plain C++ built once per level of vectors
+// (cpu/clones.h); the one that writes around the caches exists only where the processor has
+// such stores.
+//
+// Every step: next[col][row] := the next state of cells[col][row] on the whole torus. Every
+// column has room for a ghost row at index -1 and at index `rows`; a step refreshes them in
+// `cells` before it reads them (ghost_rows.h), so that no cell needs a wrapped index. Columns of
+// more than 14 rows start row 0 on a 64-byte line (board.cpp's layout); on a board one row high
+// the columns lie back to back, kOneRowStride cells apart.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace life {
+
+using Cell = std::int32_t;
+using StepFunction = void (*)(Cell* const* cells, Cell* const* next, std::int32_t columns,
+                              std::int32_t rows);
+
+// Any board: four columns at a time, from the vertical sums of the six columns they span.
+void StepColumns(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
+
+// A board one column wide.
+void StepOneColumn(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
+
+// A board one row high; its columns must lie kOneRowStride cells apart (any other layout is
+// handed to StepColumns).
+constexpr std::ptrdiff_t kOneRowStride = 3;
+void StepOneRow(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
+
+// At least two columns: the cells summed as bytes.
+void StepBytes(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
+
+// At least two columns of at most kMaxRowsBits rows: each column as the bits of a 64-bit word.
+constexpr std::int32_t kMaxRowsBits = 64;
+void StepBits(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
+
+#if LIFE_STREAMING_STORES
+// Any board: StepColumns with the results written around the caches where a column starts a
+// cache line.
+void StepStreaming(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
+#endif
+
+// The plan's choice for this board and this processor.
+void StepPlanned(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
+
+}  // namespace life

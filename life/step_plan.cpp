@@ -1,0 +1,72 @@
+// Which step serves which board on which processor. The first row of the table that fits the
+// board is taken. The figures beside the thresholds were measured with `make bench` on an x86-64
+// with AVX-512, each level of vectors built on its own (cpu/clones.h).
+#include <array>
+#include <cstdint>
+
+#include "cpu/clones.h"
+#include "life/board.h"
+#include "life/step.h"
+
+namespace life {
+namespace {
+
+using cpu::Vectors;
+
+// The processors a row is for, by the level of vectors their clones run.
+enum Processors : unsigned {
+  kBaseline = 1u << static_cast<unsigned>(Vectors::kBaseline),
+  kAvx2 = 1u << static_cast<unsigned>(Vectors::kAvx2),
+  kAvx512 = 1u << static_cast<unsigned>(Vectors::kAvx512),
+  kAny = kBaseline | kAvx2 | kAvx512,
+};
+
+constexpr std::int32_t kAnyCount = INT32_MAX;
+
+struct PlanRow {
+  StepFunction step;
+  std::int32_t min_columns, max_columns;
+  std::int32_t min_rows, max_rows;
+  std::uint64_t min_bytes;  // of both boards
+  unsigned processors;
+};
+
+// Past this size (both boards) a board no longer fits in the share of the last-level cache one
+// core gets, and the step is bound by how fast memory moves the cells.
+constexpr std::uint64_t kBoundByMemory = 12u << 20;
+// From 15 rows on, row 0 of every column starts a cache line, where streaming stores can write.
+constexpr std::int32_t kMinRowsStreaming = 15;
+
+constexpr PlanRow kPlan[] = {
+    // A line across the board is each cell's whole block of nine: 3 cells read instead of 9.
+    {StepOneColumn, 1, 1, 1, kAnyCount, 0, kAny},
+    {StepOneRow, 3, kAnyCount, 1, 1, 0, kAny},
+#if LIFE_STREAMING_STORES
+    // 4096 x 4096: 1.0 to 1.2 times a plain copy of the board, against 1.3 to 1.5 for the
+    // general step.
+    {StepStreaming, 1, kAnyCount, kMinRowsStreaming, kAnyCount, kBoundByMemory, kAny},
+#endif
+    // Baseline x86-64 (128-bit vectors): a vector holds 16 bytes but 4 cells. At 600 rows about
+    // 1.4 times faster than the general step; at 60 rows no faster.
+    {StepBytes, 2, kAnyCount, 128, kAnyCount, 0, kBaseline},
+    // 60 x 60: 0.6 us against 1.0 for the general step.
+    {StepBits, 2, kAnyCount, 24, kMaxRowsBits, 0, kBaseline},
+    {StepColumns, 1, kAnyCount, 1, kAnyCount, 0, kAny},
+};
+
+bool Fits(const PlanRow& row, std::int32_t columns, std::int32_t rows, unsigned processor) {
+  return (row.processors & processor) != 0 && columns >= row.min_columns &&
+         columns <= row.max_columns && rows >= row.min_rows && rows <= row.max_rows &&
+         (row.min_bytes == 0 || Board::BytesNeeded(columns, rows) > row.min_bytes);
+}
+
+}  // namespace
+
+void StepPlanned(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows) {
+  static const unsigned processor = 1u << static_cast<unsigned>(cpu::ClonesRun());
+  for (const PlanRow& row : kPlan) {
+    if (Fits(row, columns, rows, processor)) return row.step(cells, next, columns, rows);
+  }
+}
+
+}  // namespace life
