@@ -8,11 +8,12 @@ namespace life {
 
 // `around` is the sum of the 3x3 block centred on the cell, the cell included; cells are 0 or 1.
 // With n live neighbours the cell lives next if n == 3, or if n == 2 and it lives now: that is
-// (n | self) == 3, without a branch.
+// (n | self) == 3, without a branch. Number may also be a vector of numbers (GCC's vector
+// extension), whose comparison gives all ones or zeros in each lane: hence the & 1.
 template <class Number>
 [[gnu::always_inline]] inline Number LivesNext(Number around, Number self) {
   const auto neighbours = static_cast<Number>(around - self);
-  return static_cast<Number>((neighbours | self) == 3);
+  return static_cast<Number>(static_cast<Number>((neighbours | self) == 3) & 1);
 }
 
 // On a board one cell wide or high, a cell's three-cell line across the board (left, itself,

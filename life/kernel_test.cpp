@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <ostream>
 #include <random>
 #include <set>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "cpu/clones.h"
 #include "life/board.h"
 #include "life/test_support.h"
 
@@ -54,6 +56,16 @@ TEST(AvailableKernels, StartWithWhatABoardUsesAndHaveDistinctNames) {
     EXPECT_NE(kernel.step, nullptr) << kernel.name;
     EXPECT_TRUE(names.insert(kernel.name).second) << kernel.name;
   }
+}
+
+// The suite runs again under an emulated processor of each level the steps are built for (see
+// life/CMakeLists.txt), which names the level it must find; without this the run could test the
+// host's copies again and pass unseen.
+TEST(AvailableKernels, RunTheCopiesOfTheProcessorAskedFor) {
+  const char* expected = std::getenv("LIFE_EXPECT_VECTORS");
+  if (expected == nullptr) GTEST_SKIP() << "not run under an emulated processor";
+  const char* names[] = {"baseline", "avx2", "avx512"};
+  EXPECT_STREQ(names[static_cast<int>(cpu::ClonesRun())], expected);
 }
 
 struct RuleCase {

@@ -25,6 +25,15 @@ bool ColumnInAWord(std::int32_t columns, std::int32_t rows) {
   return columns >= 2 && rows <= kMaxRowsBits;
 }
 
+#if LIFE_SSE2_STEPS
+bool TwoColumnsOf16Rows(std::int32_t columns, std::int32_t rows) {
+  return columns >= 2 && rows >= 16;
+}
+bool ColumnOf16To64Rows(std::int32_t columns, std::int32_t rows) {
+  return columns >= 2 && rows >= 16 && rows <= kMaxRowsBits;
+}
+#endif
+
 template <StepFunction kStep, bool (*kServes)(std::int32_t, std::int32_t)>
 void OrPlanned(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows) {
   (kServes(columns, rows) ? kStep : StepPlanned)(cells, next, columns, rows);
@@ -40,8 +49,9 @@ std::span<const StepKernel> availableKernels() {
     {"oneRow", OrPlanned<StepOneRow, OneRow>},
     {"bytes", OrPlanned<StepBytes, TwoColumns>},
     {"bits", OrPlanned<StepBits, ColumnInAWord>},
-#if LIFE_STREAMING_STORES
-    {"streaming", OrPlanned<StepStreaming, AnyBoard>},
+#if LIFE_SSE2_STEPS
+    {"bytesSse2", OrPlanned<StepBytesSse2, TwoColumnsOf16Rows>},
+    {"bitsSse2", OrPlanned<StepBitsSse2, ColumnOf16To64Rows>},
 #endif
   };
   return kernels;

@@ -1,7 +1,6 @@
 // The ways of computing a generation, each for the board shapes it serves, and the plan that
 // picks one for a board (step_plan.cpp). Each way is plain C++ built once per level of vectors
-// (cpu/clones.h); the one that writes around the caches exists only where the processor has
-// such stores.
+// (cpu/clones.h); two have an SSE2 form as well, built for x86-64 only.
 //
 // Every step: next[col][row] := the next state of cells[col][row] on the whole torus. Every
 // column has room for a ghost row at index -1 and at index `rows`; a step refreshes them in
@@ -37,10 +36,12 @@ void StepBytes(Cell* const* cells, Cell* const* next, std::int32_t columns, std:
 constexpr std::int32_t kMaxRowsBits = 64;
 void StepBits(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
 
-#if LIFE_STREAMING_STORES
-// Any board: StepColumns with the results written around the caches where a column starts a
-// cache line.
-void StepStreaming(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
+#if LIFE_SSE2_STEPS
+// The steps on bytes and on bits in SSE2, where the compiler's vectorisation of the plain ones
+// falls short (x86-64 processors without wider vectors). Bytes: at least two columns of at least
+// 16 rows; bits: at least two columns of 16 to 64 rows.
+void StepBytesSse2(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
+void StepBitsSse2(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
 #endif
 
 // The plan's choice for this board and this processor.

@@ -1,63 +1,29 @@
-// The step on bits, for columns of up to 64 rows: each column is packed into one 64-bit word (bit
-// i is row i), the rule is worked out on whole words with logic, and the result is spread back
-// into cells. A word holds 64 cells where a vector holds 4 to 16, so the rule costs little; most
-// of the time goes to packing and spreading. The wrapped rows are a rotation within the column's
-// `rows` bits, so ghost rows are neither read nor written.
-#include <cstddef>
-#include <cstdint>
+// The step on bits with plain loops, for any processor.
+#include "life/step_bits.h"
 
 #include "cpu/clones.h"
-#include "life/cell_rule.h"
-#include "life/step.h"
 
 namespace life {
 namespace {
 
-using Bits = std::uint64_t;
+struct PlainColumn {
+  [[gnu::always_inline]] static Bits Pack(const Cell* __restrict column, std::ptrdiff_t rows) {
+    Bits bits = 0;
+    for (std::ptrdiff_t i = 0; i < rows; ++i) bits |= static_cast<Bits>(column[i] & 1) << i;
+    return bits;
+  }
 
-[[gnu::always_inline]] inline Bits Pack(const Cell* __restrict column, std::ptrdiff_t rows) {
-  Bits bits = 0;
-  for (std::ptrdiff_t i = 0; i < rows; ++i) bits |= static_cast<Bits>(column[i] & 1) << i;
-  return bits;
-}
-
-[[gnu::always_inline]] inline void Spread(Bits bits, Cell* __restrict column, std::ptrdiff_t rows) {
-  for (std::ptrdiff_t i = 0; i < rows; ++i) column[i] = static_cast<Cell>((bits >> i) & 1);
-}
-
-[[gnu::always_inline]] inline VerticalSum SumVertically(Bits column, std::ptrdiff_t rows) {
-  const Bits mask = ~Bits{0} >> (64 - rows);
-  const Bits above = ((column << 1) | (column >> (rows - 1))) & mask;  // bit i: row i-1
-  const Bits below = ((column >> 1) | (column << (rows - 1))) & mask;  // bit i: row i+1
-  const Bits half = above ^ column;
-  return {half ^ below, (above & column) | (half & below)};
-}
+  [[gnu::always_inline]] static void Spread(Bits bits, Cell* __restrict column,
+                                            std::ptrdiff_t rows) {
+    for (std::ptrdiff_t i = 0; i < rows; ++i) column[i] = static_cast<Cell>((bits >> i) & 1);
+  }
+};
 
 }  // namespace
 
-// With two columns, the columns left and right of a column are the same one, as the wrapped rule
-// has it.
 CPU_CLONES void StepBits(Cell* const* cells, Cell* const* next, std::int32_t columns,
                          std::int32_t rows) {
-  const std::ptrdiff_t w = columns;
-  const std::ptrdiff_t h = rows;
-  const Bits first = Pack(cells[0], h);
-  const Bits last = Pack(cells[w - 1], h);
-  VerticalSum left = SumVertically(last, h);
-  VerticalSum centre = SumVertically(first, h);
-  Bits self = first;
-  // Column c from the columns beside it; the right one packed here unless it is the last or the
-  // first column, packed already.
-  auto step = [&](std::ptrdiff_t c, Bits right_bits) {
-    const VerticalSum right = SumVertically(right_bits, h);
-    Spread(LivesNextOnBits(left, centre, right, self), next[c], h);
-    left = centre;
-    centre = right;
-    self = right_bits;
-  };
-  for (std::ptrdiff_t c = 0; c + 2 < w; ++c) step(c, Pack(cells[c + 1], h));
-  step(w - 2, last);
-  step(w - 1, first);
+  StepOnBits<PlainColumn>(cells, next, columns, rows);
 }
 
 }  // namespace life

@@ -1,114 +1,47 @@
-// The step on bytes. A vector holds four times as many bytes as cells, so the step copies the
-// cells it needs into bytes, sums and applies the rule there, and widens only the result. Per
-// column of a tile of rows: the cells are narrowed once and their vertical triples summed once,
-// and the column's results come from the triples of the columns left, centre and right of it.
-// Tiles of at most 4096 rows keep these byte columns in the caches next to the core however tall
-// the board is. Shorter tiles were slower on 4096 x 4096, where the cells come from memory: a
-// column read in short pieces is not seen as a stream soon enough to be fetched ahead (1.25 and
-// 1.1 times the time of the cell-wide step with 1024 and 2048 rows, 1.02 with 4096).
-#include <cstddef>
-#include <cstdint>
+// The step on bytes with plain loops, which the compiler vectorises for any processor.
+#include "life/step_bytes.h"
 
 #include "cpu/clones.h"
 #include "life/cell_rule.h"
-#include "life/ghost_rows.h"
-#include "life/step.h"
 
 namespace life {
 namespace {
 
-using Byte = std::uint8_t;
-constexpr std::ptrdiff_t kTileRows = 4096;
+struct PlainBytes {
+  [[gnu::always_inline]] static void Narrow(const Cell* __restrict from, Byte* __restrict to,
+                                            std::ptrdiff_t count, const Cell* upcoming) {
+    if (upcoming != nullptr) {
+      for (std::ptrdiff_t i = 0; i < count; i += 16) __builtin_prefetch(upcoming + i);
+    }
+    for (std::ptrdiff_t i = 0; i < count; ++i) to[i] = static_cast<Byte>(from[i]);
+  }
 
-// count cells from `from` to bytes. A single column read alone would wait on memory line by
-// line, so the column to be read next (if any) is fetched meanwhile, a line at a time.
-[[gnu::always_inline]] inline void Narrow(const Cell* __restrict from, Byte* __restrict to,
-                                          std::ptrdiff_t count, const Cell* upcoming) {
-  if (upcoming != nullptr) {
-    for (std::ptrdiff_t i = 0; i < count; i += 16) __builtin_prefetch(upcoming + i);
+  [[gnu::always_inline]] static void Triples(const Byte* __restrict bytes, Byte* __restrict triples,
+                                             std::ptrdiff_t n) {
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+      triples[i] = static_cast<Byte>(bytes[i] + bytes[i + 1] + bytes[i + 2]);
+    }
   }
-  for (std::ptrdiff_t i = 0; i < count; ++i) to[i] = static_cast<Byte>(from[i]);
-}
 
-// triples[i] = the sum of bytes[i], bytes[i+1] and bytes[i+2]: with bytes starting at row -1 of
-// the tile, the column's cells above, at and below row i.
-[[gnu::always_inline]] inline void VerticalTriples(const Byte* __restrict bytes,
-                                                   Byte* __restrict triples, std::ptrdiff_t n) {
-  for (std::ptrdiff_t i = 0; i < n; ++i) {
-    triples[i] = static_cast<Byte>(bytes[i] + bytes[i + 1] + bytes[i + 2]);
+  [[gnu::always_inline]] static void Rule(const Byte* __restrict left,
+                                          const Byte* __restrict centre,
+                                          const Byte* __restrict right, const Byte* __restrict self,
+                                          Cell* __restrict out, std::ptrdiff_t n,
+                                          const Cell* upcoming) {
+    if (upcoming != nullptr) {
+      for (std::ptrdiff_t i = 0; i < n; i += 16) __builtin_prefetch(upcoming + i, 1);
+    }
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+      out[i] = LivesNext(static_cast<Byte>(left[i] + centre[i] + right[i]), self[i]);
+    }
   }
-}
-
-[[gnu::always_inline]] inline void RuleFromTriples(
-    const Byte* __restrict left, const Byte* __restrict centre, const Byte* __restrict right,
-    const Byte* __restrict self, Cell* __restrict out, std::ptrdiff_t n, const Cell* upcoming) {
-  if (upcoming != nullptr) {
-    for (std::ptrdiff_t i = 0; i < n; i += 16) __builtin_prefetch(upcoming + i, 1);
-  }
-  for (std::ptrdiff_t i = 0; i < n; ++i) {
-    const auto around = static_cast<Byte>(left[i] + centre[i] + right[i]);
-    out[i] = LivesNext<Byte>(around, self[i]);
-  }
-}
+};
 
 }  // namespace
 
-// With two columns, the columns left and right of a column are the same one, read twice, as the
-// wrapped rule has it.
-//
-// Each stage reads bytes a stage before it wrote: a load that overlaps a store still on its way
-// to the cache waits for it, and on a short column that wait was most of the step. So the stages
-// run a column apart: while column c's results are made, the triples of column c+2 are summed
-// and column c+3 is narrowed, and the ghost rows of column c+4 are refreshed, a column before the
-// wide loads that read them. The byte columns take about 45 KiB of stack.
 CPU_CLONES void StepBytes(Cell* const* cells, Cell* const* next, std::int32_t columns,
                           std::int32_t rows) {
-  const std::ptrdiff_t w = columns;
-  const std::ptrdiff_t h = rows;
-  // Tiles of equal height, so that the last one is as tall as the others, not a few rows.
-  const std::ptrdiff_t tiles = (h + kTileRows - 1) / kTileRows;
-  const std::ptrdiff_t tile_rows = (h + tiles - 1) / tiles;
-  // Column k's bytes and triples, by k modulo 4 (four stages are alive at once). Column 0's
-  // triples are kept apart, for when they come round again right of column w-1; column w-1's,
-  // read left of column 0, are made first, apart, and again in their turn.
-  alignas(64) Byte narrowed[4][kTileRows + 2];
-  alignas(64) Byte triples[4][kTileRows];
-  alignas(64) Byte first_triples[kTileRows];
-  alignas(64) Byte last_narrowed[kTileRows + 2];
-  alignas(64) Byte last_triples[kTileRows];
-  auto bytes_of = [&](std::ptrdiff_t k) { return k < 0 ? last_narrowed : narrowed[k % 4]; };
-  auto triples_of = [&](std::ptrdiff_t k) {
-    if (k < 0) return last_triples;
-    return k == 0 || k == w ? first_triples : triples[k % 4];
-  };
-  for (std::ptrdiff_t top = 0; top < h; top += tile_rows) {
-    const std::ptrdiff_t n = h - top < tile_rows ? h - top : tile_rows;
-    // Ghost rows are refreshed in the first tile, where every column is met before the last
-    // tile reads its lower ghost row.
-    auto refresh = [&](std::ptrdiff_t k) {
-      if (top == 0 && k < w) RefreshGhostRows(cells[k], h);
-    };
-    auto narrow = [&](std::ptrdiff_t k) {
-      const std::ptrdiff_t column = k < 0 ? w - 1 : k;
-      const Cell* upcoming = k + 1 < w ? cells[k + 1] + top - 1 : nullptr;
-      Narrow(cells[column] + top - 1, bytes_of(k), n + 2, upcoming);
-    };
-    auto sum = [&](std::ptrdiff_t k) { VerticalTriples(bytes_of(k), triples_of(k), n); };
-    refresh(w - 1);
-    for (std::ptrdiff_t k = 0; k < 4; ++k) refresh(k);
-    narrow(-1);
-    for (std::ptrdiff_t k = 0; k < 3 && k < w; ++k) narrow(k);
-    sum(-1);
-    sum(0);
-    sum(1);  // w >= 2
-    for (std::ptrdiff_t c = 0; c < w; ++c) {
-      refresh(c + 4);
-      if (c + 3 < w) narrow(c + 3);
-      if (c + 2 < w) sum(c + 2);
-      RuleFromTriples(triples_of(c - 1), triples_of(c), triples_of(c + 1), bytes_of(c) + 1,
-                      next[c] + top, n, c + 1 < w ? next[c + 1] + top : nullptr);
-    }
-  }
+  StepOnBytes<PlainBytes>(cells, next, columns, rows);
 }
 
 }  // namespace life
