@@ -1,8 +1,10 @@
 // Generation speed: the rule written literally (every neighbour read at wrapped coordinates
 // with %, then the new board copied over the old) next to Board::NextGeneration with each kernel
-// this CPU can run, on random boards of the same sizes, and a plain copy of as many cells: what
-// any step must at least move, which bounds a board larger than the caches. items_per_second is
-// cell updates (or cells copied) per second.
+// (the plan's choice, "planned", and each step it chooses from), on random boards of the same
+// sizes, and a plain copy of as many cells: what any step must at least move, which bounds a board
+// larger than the caches. items_per_second is cell updates (or cells copied) per second. The steps
+// run the copy built for the widest vectors this processor has, up to ORVANTO_WIDEST_VECTORS: `make
+// bench` measures each level.
 //
 // Fill speed: FillRandom again at the size the board has (what "Casuale" does most of the time),
 // FillRandom of a new size (the first fill: the boards are allocated), and, as the bound both

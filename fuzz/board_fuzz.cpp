@@ -1,5 +1,5 @@
-// Every step kernel this CPU has against the rule written out cell by cell, generation by
-// generation, on small fuzzer-chosen boards.
+// Every step kernel (the plan's choice and each step on its own) against the rule written out
+// cell by cell, generation by generation, on small fuzzer-chosen boards.
 //
 // Input: [columns-1] [rows-1] [generations-1] [mode] then either a 4-byte MT19937 seed (mode
 // bit 0 clear: FillRandom) or the cells themselves, one bit each, column by column (mode bit 0
