@@ -1,10 +1,10 @@
 #include "cpu/clones.h"
 
-namespace cpu {
-namespace {
+// One version per level, each saying which it is; the loader picks among them exactly as it picks
+// the CPU_CLONES copies, from the same list. (Outside an anonymous namespace: clang takes the
+// versions of a function with internal linkage for unused ones.)
+namespace cpu::versions {
 
-// One version per level, each saying which it is; the loader picks among them exactly as it
-// picks the CPU_CLONES copies, from the same list.
 #if defined(__x86_64__) && ORVANTO_WIDEST_VECTORS >= 256
 __attribute__((target("default"))) Vectors Level() {
   return Vectors::kBaseline;
@@ -23,10 +23,12 @@ Vectors Level() {
 }
 #endif
 
-}  // namespace
+}  // namespace cpu::versions
+
+namespace cpu {
 
 Vectors ClonesRun() {
-  static const Vectors level = Level();
+  static const Vectors level = versions::Level();
   return level;
 }
 
