@@ -25,7 +25,7 @@ bool ColumnInAWord(std::int32_t columns, std::int32_t rows) {
   return columns >= 2 && rows <= kMaxRowsBits;
 }
 
-#if LIFE_SSE2_STEPS
+#if LIFE_X86_64_STEPS
 bool TwoColumnsOf16Rows(std::int32_t columns, std::int32_t rows) {
   return columns >= 2 && rows >= 16;
 }
@@ -49,9 +49,10 @@ std::span<const StepKernel> availableKernels() {
     {"oneRow", OrPlanned<StepOneRow, OneRow>},
     {"bytes", OrPlanned<StepBytes, TwoColumns>},
     {"bits", OrPlanned<StepBits, ColumnInAWord>},
-#if LIFE_SSE2_STEPS
+#if LIFE_X86_64_STEPS
     {"bytesSse2", OrPlanned<StepBytesSse2, TwoColumnsOf16Rows>},
     {"bitsSse2", OrPlanned<StepBitsSse2, ColumnOf16To64Rows>},
+    {"streamingAvx2", OrPlanned<StepStreamingAvx2, AnyBoard>},
 #endif
   };
   return kernels;

@@ -1,6 +1,6 @@
 // The ways of computing a generation, each for the board shapes it serves, and the plan that
 // picks one for a board (step_plan.cpp). Each way is plain C++ built once per level of vectors
-// (cpu/clones.h); two have an SSE2 form as well, built for x86-64 only.
+// (cpu/clones.h); on x86-64 three have a form in intrinsics as well, where that measured faster.
 //
 // Every step: next[col][row] := the next state of cells[col][row] on the whole torus. Every
 // column has room for a ghost row at index -1 and at index `rows`; a step refreshes them in
@@ -36,12 +36,17 @@ void StepBytes(Cell* const* cells, Cell* const* next, std::int32_t columns, std:
 constexpr std::int32_t kMaxRowsBits = 64;
 void StepBits(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
 
-#if LIFE_SSE2_STEPS
+#if LIFE_X86_64_STEPS
 // The steps on bytes and on bits in SSE2, where the compiler's vectorisation of the plain ones
 // falls short (x86-64 processors without wider vectors). Bytes: at least two columns of at least
 // 16 rows; bits: at least two columns of 16 to 64 rows.
 void StepBytesSse2(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
 void StepBitsSse2(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
+
+// StepColumns with the results written around the caches, for boards far larger than them; only
+// on processors with AVX2.
+void StepStreamingAvx2(Cell* const* cells, Cell* const* next, std::int32_t columns,
+                       std::int32_t rows);
 #endif
 
 // The plan's choice for this board and this processor.

@@ -31,11 +31,21 @@ struct PlanRow {
   unsigned processors;
 };
 
+// Past this size (both boards) a board no longer fits in the share of the last-level cache one
+// core gets, and the step is bound by how fast memory moves the cells.
+constexpr std::uint64_t kBoundByMemory = 12u << 20;
+// From 15 rows on, row 0 of every column starts a cache line, where streaming stores can write.
+constexpr std::int32_t kMinRowsStreaming = 15;
+
 constexpr PlanRow kPlan[] = {
     // A line across the board is each cell's whole block of nine: 3 cells read instead of 9.
     {StepOneColumn, 1, 1, 1, kAnyCount, 0, kAny},
     {StepOneRow, 3, kAnyCount, 1, 1, 0, kAny},
-#if LIFE_SSE2_STEPS
+#if LIFE_X86_64_STEPS
+    // 4096 x 4096: 1.0 to 1.2 times a plain copy of the board, against 1.3 to 1.5 for the
+    // general step.
+    {StepStreamingAvx2, 1, kAnyCount, kMinRowsStreaming, kAnyCount, kBoundByMemory,
+     kAvx2 | kAvx512},
     // 128-bit vectors hold 16 bytes but 4 cells. On short columns the bytes gain nothing (60 rows:
     // no faster than the general step).
     {StepBytesSse2, 2, kAnyCount, 128, kAnyCount, 0, kBaseline},
