@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "cpu/clones.h"
 #include "life/board.h"
 #include "life/step.h"
 
@@ -39,22 +40,30 @@ void OrPlanned(Cell* const* cells, Cell* const* next, std::int32_t columns, std:
   (kServes(columns, rows) ? kStep : StepPlanned)(cells, next, columns, rows);
 }
 
+std::vector<StepKernel> ListKernels() {
+  std::vector<StepKernel> kernels = {
+      {"planned", StepPlanned},
+      {"columns", OrPlanned<StepColumns, AnyBoard>},
+      {"oneColumn", OrPlanned<StepOneColumn, OneColumn>},
+      {"oneRow", OrPlanned<StepOneRow, OneRow>},
+      {"bytes", OrPlanned<StepBytes, TwoColumns>},
+      {"bits", OrPlanned<StepBits, ColumnInAWord>},
+  };
+#if LIFE_X86_64_STEPS
+  kernels.push_back({"bytesSse2", OrPlanned<StepBytesSse2, TwoColumnsOf16Rows>});
+  kernels.push_back({"bitsSse2", OrPlanned<StepBitsSse2, ColumnOf16To64Rows>});
+  // Only where the clones run AVX2 or wider, as the plan has it: elsewhere it would not run.
+  if (cpu::ClonesRun() != cpu::Vectors::kBaseline) {
+    kernels.push_back({"streamingAvx2", OrPlanned<StepStreamingAvx2, AnyBoard>});
+  }
+#endif
+  return kernels;
+}
+
 }  // namespace
 
 std::span<const StepKernel> availableKernels() {
-  static const std::vector<StepKernel> kernels = {
-    {"planned", StepPlanned},
-    {"columns", OrPlanned<StepColumns, AnyBoard>},
-    {"oneColumn", OrPlanned<StepOneColumn, OneColumn>},
-    {"oneRow", OrPlanned<StepOneRow, OneRow>},
-    {"bytes", OrPlanned<StepBytes, TwoColumns>},
-    {"bits", OrPlanned<StepBits, ColumnInAWord>},
-#if LIFE_X86_64_STEPS
-    {"bytesSse2", OrPlanned<StepBytesSse2, TwoColumnsOf16Rows>},
-    {"bitsSse2", OrPlanned<StepBitsSse2, ColumnOf16To64Rows>},
-    {"streamingAvx2", OrPlanned<StepStreamingAvx2, AnyBoard>},
-#endif
-  };
+  static const std::vector<StepKernel> kernels = ListKernels();
   return kernels;
 }
 
