@@ -59,10 +59,10 @@ TEST(AvailableKernels, StartWithWhatABoardUsesAndHaveDistinctNames) {
 }
 
 // The suite runs again under an emulated processor of each level the steps are built for (see
-// life/CMakeLists.txt), which names the level it must find; without this the run could test the
+// cpu/CMakeLists.txt), which names the level it must find; without this the run could test the
 // host's copies again and pass unseen.
 TEST(AvailableKernels, RunTheCopiesOfTheProcessorAskedFor) {
-  const char* expected = std::getenv("LIFE_EXPECT_VECTORS");
+  const char* expected = std::getenv("CPU_EXPECT_VECTORS");
   if (expected == nullptr) GTEST_SKIP() << "not run under an emulated processor";
   const char* names[] = {"baseline", "avx2", "avx512"};
   EXPECT_STREQ(names[static_cast<int>(cpu::ClonesRun())], expected);
