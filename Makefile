@@ -7,16 +7,20 @@ PACKAGES := g++ cmake make pkg-config libgtk2.0-dev libglib2.0-bin libgtest-dev 
   dbus dbus-x11 openbox metacity xfwm4 desktop-file-utils valgrind clang clang-format \
   libclang-rt-14-dev python3 libxext-dev at-spi2-core python3-pyatspi libatk-adaptor \
   libgail-common build-essential dpkg-dev debhelper lintian appstream man-db \
-  libgtk-3-bin libcairo2-dev libpango1.0-dev libpng-dev pyflakes3
+  libgtk-3-bin libcairo2-dev libpango1.0-dev libpng-dev pyflakes3 \
+  g++-aarch64-linux-gnu g++-i686-linux-gnu g++-s390x-linux-gnu qemu-user googletest
 
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G "Unix Makefiles"
 PREFIX ?= /usr/local
 
-.PHONY: all deps release run test format-check bench pace install fuzz stress soak valgrind deb screenshot clean
+.PHONY: all deps release run test format-check bench pace install fuzz stress soak valgrind deb deb-arm64 screenshot cross-test clean
 
 all: release
 
+# PACKAGES; then for the arm64 package (`make deb-arm64`) the arm64 architecture, Debian's cross
+# toolchain and debian/control's build dependencies for arm64, whose libraries also run the arm64
+# program under qemu-user.
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
 	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; \
@@ -26,6 +30,19 @@ deps:
 	  if [ "$$(id -u)" -eq 0 ]; then SUDO=; else SUDO=sudo; fi; \
 	  $$SUDO apt-get update -qq && \
 	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+	@if [ "$$(id -u)" -eq 0 ]; then SUDO=; else SUDO=sudo; fi; \
+	dpkg --print-foreign-architectures | grep -qx arm64 || \
+	  $$SUDO dpkg --add-architecture arm64 || exit 1; \
+	if ! dpkg-query -W -f='$${Status}\n' crossbuild-essential-arm64 2>/dev/null | \
+	       grep -q '^install ok installed' || \
+	   ! dpkg-checkbuilddeps -a arm64 -Pcross,nocheck 2>/dev/null; then \
+	  echo "Installing the arm64 cross toolchain and build dependencies"; \
+	  $$SUDO apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq --no-install-recommends \
+	    crossbuild-essential-arm64 && \
+	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get build-dep -y -qq --no-install-recommends \
+	    -a arm64 -Pcross,nocheck ./; \
 	fi
 
 # Optimised build of the program in build/.
@@ -43,8 +60,10 @@ run: release
 # Warnings as errors, every test, the GUI path under valgrind; the program and its tests built by
 # clang as well, warnings as errors, with every test but the long GUI scenarios run (the g++ and
 # sanitizer builds run those); the art generator built so it cannot rot; then every test again
-# under ASan + UBSan; a short fuzzing run; the Debian package built, checked by lintian,
-# installed, started from its menu entry and purged.
+# under ASan + UBSan; the display-free libraries' tests on arm64, i686 and s390x under qemu-user;
+# a short fuzzing run; the Debian package built, checked by lintian, installed, started from its
+# menu entry and purged; the arm64 package cross-built and checked by lintian, its program run
+# under qemu-user and judged from the screen (start-up, a fill and a step).
 test: deps format-check
 	cmake -S . -B build-test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTO_WERROR=ON
 	cmake --build build-test -j $(JOBS)
@@ -60,14 +79,25 @@ test: deps format-check
 	  -DORVANTO_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) cross-test
 	$(MAKE) fuzz FUZZ_SECONDS=30
 	$(MAKE) deb
 	python3 tests/package/test_package.py build-deb/orvanto_*.deb
+	$(MAKE) deb-arm64
+	python3 tests/package/test_emulated.py build-deb-arm64/orvanto_*_arm64.deb \
+	  build-test/tests/expected_board
 
 # Every C and C++ file of ours as .clang-format wants it (`clang-format -i FILE` fixes one).
 format-check: deps
 	git ls-files -z '*.c' '*.cc' '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 	git ls-files -z '*.py' | xargs -0 pyflakes3
+
+# The display-free libraries (engine, number fields, picture, painter) and their unit tests built
+# by Debian's cross compilers for aarch64, i686 and s390x, warnings as errors, and run under
+# qemu-user: other vector instructions, 4-byte pointers, big-endian byte order. One build folder
+# each, build-cross-ARCH (tools/cross-test). Part of `make test`.
+cross-test: deps
+	JOBS=$(JOBS) tools/cross-test
 
 # A seeded random sequence of STRESS_EVENTS clicks, texts, runs, resizes, error reports and
 # Informazioni against the real window under ASan + UBSan, with checks of the picture every 250
@@ -106,6 +136,15 @@ bench: deps
 	  -DORVANTO_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	cmake --build build-bench --target run-benchmarks
+	@# The engine, the painter and the picture again with their copies capped at AVX2, then at the
+	@# x86-64 baseline: what a processor without the wider vectors gets.
+	@if [ "$$(uname -m)" = x86_64 ]; then for level in 256 128; do \
+	  cmake -S . -B build-bench-$$level $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DORVANTO_TESTS=OFF \
+	    -DORVANTO_BENCH=ON -DORVANTO_WIDEST_VECTORS=$$level >/dev/null && \
+	  cmake --build build-bench-$$level -j $(JOBS) --target life_bench view_bench >/dev/null && \
+	  echo "== vectors capped at $$level bits" && \
+	  build-bench-$$level/bench/life_bench --benchmark_counters_tabular=true && \
+	  build-bench-$$level/bench/view_bench || exit 1; done; fi
 
 # The pace of a 1 ms run read off the real window on one display path (PACE_ARGS: --wm NAME,
 # --no-shm, --link-mbit M), and the program's processor time a generation.
@@ -171,5 +210,19 @@ deb: deps
 	rm -rf build-deb/src
 	lintian --fail-on error,warning --display-info build-deb/orvanto_*.changes
 
+# The same package for arm64, cross-built the Debian way (build profiles cross and nocheck) from a
+# copy of the tree in build-deb-arm64/src, the binary packages only, then checked by lintian. The
+# package, its debug symbols and the .changes and .buildinfo files land in build-deb-arm64/.
+deb-arm64: deps
+	rm -rf build-deb-arm64 && mkdir -p build-deb-arm64/src/orvanto
+	git ls-files -z --cached --others --exclude-standard | \
+	  tar --null -T - --ignore-failed-read -cf - | tar -xf - -C build-deb-arm64/src/orvanto
+	cd build-deb-arm64/src/orvanto && DEB_BUILD_OPTIONS="parallel=$(JOBS) nocheck" \
+	  dpkg-buildpackage -a arm64 -Pcross,nocheck -us -uc -b
+	mv build-deb-arm64/src/orvanto_* build-deb-arm64/src/orvanto-dbgsym_* build-deb-arm64/
+	rm -rf build-deb-arm64/src
+	lintian --fail-on error,warning --display-info build-deb-arm64/orvanto_*.changes
+
 clean:
-	rm -rf build build-test build-clang build-artgen build-asan build-bench build-fuzz build-deb
+	rm -rf build build-test build-clang build-artgen build-asan build-bench build-bench-256 build-bench-128 build-fuzz build-deb \
+	  build-deb-arm64 build-cross-aarch64 build-cross-i686 build-cross-s390x
