@@ -9,14 +9,20 @@
 
 namespace life {
 
+namespace {
+
 // The column is its own left and right neighbour.
+[[gnu::always_inline]] inline void StepLine(Cell* __restrict c, Cell* __restrict out,
+                                            std::ptrdiff_t rows) {
+  RefreshGhostRows(c, rows);
+  for (std::ptrdiff_t i = 0; i < rows; ++i) out[i] = LivesNextOnLine(c[i - 1] + c[i] + c[i + 1]);
+}
+
+}  // namespace
+
 CPU_CLONES void StepOneColumn(Cell* const* cells, Cell* const* next, std::int32_t /*columns*/,
                               std::int32_t rows) {
-  Cell* __restrict c = cells[0];
-  Cell* __restrict out = next[0];
-  const std::ptrdiff_t h = rows;
-  RefreshGhostRows(c, h);
-  for (std::ptrdiff_t i = 0; i < h; ++i) out[i] = LivesNextOnLine(c[i - 1] + c[i] + c[i + 1]);
+  StepLine(cells[0], next[0], rows);
 }
 
 // Every cell is its own row above and below. The board keeps its one-cell columns back to back,

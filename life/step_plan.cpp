@@ -49,8 +49,10 @@ constexpr PlanRow kPlan[] = {
     // 128-bit vectors hold 16 bytes but 4 cells. On short columns the bytes gain nothing (60 rows:
     // no faster than the general step).
     {StepBytesSse2, 2, kAnyCount, 128, kAnyCount, 0, kBaseline},
-    // Below 24 rows the groups of 16 overlap so much that the general step is as fast.
-    {StepBitsSse2, 2, kAnyCount, 24, kMaxRowsBits, 0, kBaseline},
+    // Below 24 rows the groups of 16 overlap so much that the general step is as fast. On 60 x 60
+    // 0.61 us against 0.87 for the general step on 128-bit vectors and 0.74 on 512-bit ones,
+    // whose columns of 60 rows are three vectors and a remainder; 256-bit ones take 0.55.
+    {StepBitsSse2, 2, kAnyCount, 24, kMaxRowsBits, 0, kBaseline | kAvx512},
 #endif
     {StepColumns, 1, kAnyCount, 1, kAnyCount, 0, kAny},
 };
