@@ -46,8 +46,9 @@ template <std::int32_t kSize, class Canvas>
 // kSize: the cell size known to the compiler, 0 when it is not.
 template <class LocalCanvas, std::int32_t kSize = 0>
 struct Painter {
-  CPU_CLONES static void Paint(const life::Board& board, LocalCanvas canvas,
+  CPU_CLONES static void Paint(const life::Board& board, const LocalCanvas& local,
                                std::int32_t cellSize) {
+    LocalCanvas canvas = local;  // a copy of its own, which no store to the picture can change
     PaintCells<kSize>(board, canvas, kSize != 0 ? kSize : cellSize);
   }
 };

@@ -6,7 +6,8 @@
 #include <stdexcept>
 
 #include "cpu/clones.h"
-#if GRAPHICS_SSE2_ROWS
+#include "platform/graphics/tiles.h"
+#if GRAPHICS_X86_64
 #include "platform/graphics/rows_sse2.h"
 #endif
 
@@ -15,66 +16,36 @@ namespace {
 
 constexpr std::size_t kLineBytes = 64;
 
-// Whether `count` pixels of `now` differ from `before`; if so, `before` becomes `now`. Without a
-// branch per pixel: a young board changes half its pixels in no order a predictor could learn.
-[[gnu::always_inline]] inline bool DiffersCount(const TPixel* __restrict now,
-                                                TPixel* __restrict before, std::ptrdiff_t count) {
-  TPixel difference = 0;
-  for (std::ptrdiff_t i = 0; i < count; ++i) difference |= now[i] ^ before[i];
-  if (difference == 0) return false;
-  std::memcpy(before, now, static_cast<std::size_t>(count) * sizeof(TPixel));
-  return true;
+// The loops that note which tiles changed: the plain ones, built for the widest vectors this
+// processor runs, unless intrinsics for its vectors measured faster (tiles.h).
+CPU_CLONES void CopyColumnPlain(TPixel* column, const TPixel* source, std::ptrdiff_t y1,
+                                std::ptrdiff_t y2, std::uint8_t* flags, std::ptrdiff_t across) {
+  tiles::CopyColumn<tiles::PlainTile>(column, source, y1, y2, flags, across);
 }
 
-// Whether any of `count` changes noted is not zero; zeroes them for the next column.
-[[gnu::always_inline]] inline bool TakeAnyCount(TPixel* changes, std::ptrdiff_t count) {
-  TPixel any = 0;
-  for (std::ptrdiff_t i = 0; i < count; ++i) any |= changes[i];
-  std::fill_n(changes, count, TPixel{0});
-  return any != 0;
+CPU_CLONES void FlagChangedTilesPlain(TPixel* changes, std::ptrdiff_t height, std::uint8_t* flags,
+                                      std::ptrdiff_t across) {
+  tiles::FlagChangedTiles<tiles::PlainTile>(changes, height, flags, across);
 }
 
-// Overwrites `count` pixels with `source` and says whether any of them changed.
-[[gnu::always_inline]] inline bool CopyCompare(TPixel* __restrict target,
-                                               const TPixel* __restrict source,
-                                               std::ptrdiff_t count) {
-  TPixel difference = 0;
-  for (std::ptrdiff_t i = 0; i < count; ++i) {
-    difference |= target[i] ^ source[i];
-    target[i] = source[i];
+const tiles::Loops& ChooseLoops() {
+  static const tiles::Loops plain{CopyColumnPlain, FlagChangedTilesPlain};
+#if GRAPHICS_X86_64
+  switch (cpu::ClonesRun()) {
+    case cpu::Vectors::kAvx512:
+      return tiles::kAvx512Loops;
+    case cpu::Vectors::kAvx2:
+      return tiles::kAvx2Loops;
+    case cpu::Vectors::kBaseline:
+      break;
   }
-  return difference != 0;
+#endif
+  return plain;
 }
 
-// Copies rows y1 to y2 - 1 of column `source` over the same rows of `column`, setting the flag of
-// every tile where that changed a pixel (`flags` for the column's tiles, `across` apart).
-// Compiled for the widest vectors this processor runs: it is bound by how fast the picture can be
-// read.
-CPU_CLONES void CopyColumn(TPixel* column, const TPixel* source, std::ptrdiff_t y1,
-                           std::ptrdiff_t y2, std::uint8_t* flags, std::ptrdiff_t across) {
-  constexpr std::ptrdiff_t kHeight = TBitmap::kTileHeight;
-  std::uint8_t* flag = flags + (y1 / kHeight) * across;
-  std::ptrdiff_t y = y1;
-  if (y % kHeight != 0) {  // the rest of a tile the band starts inside
-    const std::ptrdiff_t end = std::min(y2, (y / kHeight + 1) * kHeight);
-    *flag |= static_cast<std::uint8_t>(CopyCompare(column + y, source + y, end - y));
-    y = end;
-    flag += across;
-  }
-  for (; y + kHeight <= y2; y += kHeight, flag += across)
-    *flag |= static_cast<std::uint8_t>(DiffersCount(source + y, column + y, kHeight));
-  if (y < y2) *flag |= static_cast<std::uint8_t>(CopyCompare(column + y, source + y, y2 - y));
-}
-
-// Sets the flag of every tile of a column where `changes` (the column's `height` entries) is not
-// all zero, and zeroes it (`flags` for the column's tiles, `across` apart).
-CPU_CLONES void FlagChangedTiles(TPixel* changes, std::ptrdiff_t height, std::uint8_t* flags,
-                                 std::ptrdiff_t across) {
-  constexpr std::ptrdiff_t kHeight = TBitmap::kTileHeight;
-  std::ptrdiff_t y = 0;
-  for (; y + kHeight <= height; y += kHeight, flags += across)
-    *flags |= static_cast<std::uint8_t>(TakeAnyCount(changes + y, kHeight));
-  if (y < height) *flags |= static_cast<std::uint8_t>(TakeAnyCount(changes + y, height - y));
+const tiles::Loops& Loops() {
+  static const tiles::Loops& chosen = ChooseLoops();
+  return chosen;
 }
 
 }  // namespace
@@ -165,8 +136,8 @@ void TBitmap::CompleteBand() const {
   const std::ptrdiff_t right = bandRight_;
   bandRight_ = 0;
   for (std::ptrdiff_t x = bandLeft_; x < right; ++x)
-    CopyColumn(Column(x), source, bandTop_, bandBottom_, dirtyTiles_.data() + x / kTileWidth,
-               tilesAcross_);
+    Loops().copyColumn(Column(x), source, bandTop_, bandBottom_,
+                       dirtyTiles_.data() + x / kTileWidth, tilesAcross_);
 }
 
 void TBitmap::TAlignedDelete::operator()(TPixel* p) const {
@@ -178,12 +149,12 @@ void TBitmap::CloseColumn() const {
                        last = (openColumn_ + openColumns_ - 1) / kTileWidth;
   openColumn_ = -1;
   if (first == last) {
-    FlagChangedTiles(columnChanges_, height_, dirtyTiles_.data() + first, tilesAcross_);
+    Loops().flagChangedTiles(columnChanges_, height_, dirtyTiles_.data() + first, tilesAcross_);
     return;
   }
   // The columns' changes are noted together: columns in two tile columns flag both alike.
   std::vector<std::uint8_t> flags(static_cast<std::size_t>(tilesDown_), 0);
-  FlagChangedTiles(columnChanges_, height_, flags.data(), 1);
+  Loops().flagChangedTiles(columnChanges_, height_, flags.data(), 1);
   for (std::ptrdiff_t ty = 0; ty < tilesDown_; ++ty)
     for (std::ptrdiff_t tx = first; tx <= last; ++tx)
       dirtyTiles_[static_cast<std::size_t>(ty * tilesAcross_ + tx)] |=
@@ -297,7 +268,7 @@ TBitmapChange TBitmap::TakeChange() {
 void TBitmap::CopyRows(const TRect& r, TPixel* out, std::ptrdiff_t stride, bool bypassCache) const {
   FinishPending();
   const std::ptrdiff_t h = ColumnStride();
-#if GRAPHICS_SSE2_ROWS
+#if GRAPHICS_X86_64
   std::ptrdiff_t x = CopyRowsByFour(pixels_.get() + Index(0, 0), h, r.Left, r.Right, r.Top,
                                     r.Bottom, out, stride, bypassCache);
 #else

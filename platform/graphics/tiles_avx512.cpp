@@ -1,0 +1,45 @@
+// The tile loops in AVX-512 intrinsics (this file is built for processors that have it).
+// GCC's vectorisation of the plain loops folds the lanes of a comparison one by one before it can
+// test them; here one instruction tests the whole vector. It defines no function but its own: an
+// inline function of a header compiled here could otherwise stand in for the baseline's copy.
+#include <immintrin.h>
+
+#include "platform/graphics/tiles.h"
+
+namespace platform::tiles {
+namespace {
+
+struct Avx512Tile {
+  [[gnu::always_inline]] static bool Differs(const TPixel* now, TPixel* before) {
+    const __m512i n0 = _mm512_loadu_si512(now), n1 = _mm512_loadu_si512(now + 16);
+    const __m512i d = _mm512_or_si512(_mm512_xor_si512(n0, _mm512_loadu_si512(before)),
+                                      _mm512_xor_si512(n1, _mm512_loadu_si512(before + 16)));
+    if (_mm512_test_epi32_mask(d, d) == 0) return false;
+    _mm512_storeu_si512(before, n0);
+    _mm512_storeu_si512(before + 16, n1);
+    return true;
+  }
+  [[gnu::always_inline]] static bool TakeAny(TPixel* changes) {
+    const __m512i any =
+        _mm512_or_si512(_mm512_loadu_si512(changes), _mm512_loadu_si512(changes + 16));
+    _mm512_storeu_si512(changes, _mm512_setzero_si512());
+    _mm512_storeu_si512(changes + 16, _mm512_setzero_si512());
+    return _mm512_test_epi32_mask(any, any) != 0;
+  }
+};
+
+void CopyColumnAvx512(TPixel* column, const TPixel* source, std::ptrdiff_t y1, std::ptrdiff_t y2,
+                      std::uint8_t* flags, std::ptrdiff_t across) {
+  CopyColumn<Avx512Tile>(column, source, y1, y2, flags, across);
+}
+
+void FlagChangedTilesAvx512(TPixel* changes, std::ptrdiff_t height, std::uint8_t* flags,
+                            std::ptrdiff_t across) {
+  FlagChangedTiles<Avx512Tile>(changes, height, flags, across);
+}
+
+}  // namespace
+
+const Loops kAvx512Loops{CopyColumnAvx512, FlagChangedTilesAvx512};
+
+}  // namespace platform::tiles
