@@ -42,16 +42,17 @@ constexpr PlanRow kPlan[] = {
     {StepOneColumn, 1, 1, 1, kAnyCount, 0, kAny},
     {StepOneRow, 3, kAnyCount, 1, 1, 0, kAny},
 #if LIFE_X86_64_STEPS
-    // 4096 x 4096: 1.0 to 1.2 times a plain copy of the board, against 1.3 to 1.5 for the
-    // general step.
+    // 4096 x 4096: 1.3 to 1.4 times a plain copy of the board, against 1.6 (256-bit vectors) to
+    // 2.5 (512-bit) for the general step. Processors without AVX2 take the bytes below.
     {StepStreamingAvx2, 1, kAnyCount, kMinRowsStreaming, kAnyCount, kBoundByMemory,
      kAvx2 | kAvx512},
-    // 128-bit vectors hold 16 bytes but 4 cells. On short columns the bytes gain nothing (60 rows:
-    // no faster than the general step).
+    // 128-bit vectors hold 16 bytes but 4 cells: 874 x 607 takes 0.7 times the general step's
+    // time. On short columns the bytes gain nothing (60 rows: no faster). With wider vectors the
+    // general step is as fast as the bytes.
     {StepBytesSse2, 2, kAnyCount, 128, kAnyCount, 0, kBaseline},
     // Below 24 rows the groups of 16 overlap so much that the general step is as fast. On 60 x 60
-    // 0.61 us against 0.87 for the general step on 128-bit vectors and 0.74 on 512-bit ones,
-    // whose columns of 60 rows are three vectors and a remainder; 256-bit ones take 0.55.
+    // 0.63 us against 0.91 for the general step on 128-bit vectors and 0.77 on 512-bit ones,
+    // whose columns of 60 rows are three vectors and a remainder; 256-bit ones take 0.57.
     {StepBitsSse2, 2, kAnyCount, 24, kMaxRowsBits, 0, kBaseline | kAvx512},
 #endif
     {StepColumns, 1, kAnyCount, 1, kAnyCount, 0, kAny},
