@@ -1,7 +1,6 @@
 // Which step serves which board on which processor. The first row of the table that fits the
 // board is taken. The figures beside the thresholds were measured with `make bench` on an x86-64
 // with AVX-512, each level of vectors built on its own (cpu/clones.h).
-#include <array>
 #include <cstdint>
 
 #include "cpu/clones.h"
