@@ -93,6 +93,22 @@ struct Loops {
                            std::ptrdiff_t across);
 };
 
+// Both for one Tile, as functions of their own.
+template <class Tile>
+void CopyColumnWith(TPixel* column, const TPixel* source, std::ptrdiff_t y1, std::ptrdiff_t y2,
+                    std::uint8_t* flags, std::ptrdiff_t across) {
+  CopyColumn<Tile>(column, source, y1, y2, flags, across);
+}
+template <class Tile>
+void FlagChangedTilesWith(TPixel* changes, std::ptrdiff_t height, std::uint8_t* flags,
+                          std::ptrdiff_t across) {
+  FlagChangedTiles<Tile>(changes, height, flags, across);
+}
+template <class Tile>
+constexpr Loops LoopsOf() {
+  return {CopyColumnWith<Tile>, FlagChangedTilesWith<Tile>};
+}
+
 // Where the processor has them (x86-64 builds only).
 extern const Loops kAvx2Loops;
 extern const Loops kAvx512Loops;

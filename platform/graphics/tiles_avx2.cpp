@@ -38,18 +38,8 @@ struct Avx2Tile {
   }
 };
 
-void CopyColumnAvx2(TPixel* column, const TPixel* source, std::ptrdiff_t y1, std::ptrdiff_t y2,
-                    std::uint8_t* flags, std::ptrdiff_t across) {
-  CopyColumn<Avx2Tile>(column, source, y1, y2, flags, across);
-}
-
-void FlagChangedTilesAvx2(TPixel* changes, std::ptrdiff_t height, std::uint8_t* flags,
-                          std::ptrdiff_t across) {
-  FlagChangedTiles<Avx2Tile>(changes, height, flags, across);
-}
-
 }  // namespace
 
-const Loops kAvx2Loops{CopyColumnAvx2, FlagChangedTilesAvx2};
+const Loops kAvx2Loops = LoopsOf<Avx2Tile>();
 
 }  // namespace platform::tiles

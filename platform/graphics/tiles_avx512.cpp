@@ -28,18 +28,8 @@ struct Avx512Tile {
   }
 };
 
-void CopyColumnAvx512(TPixel* column, const TPixel* source, std::ptrdiff_t y1, std::ptrdiff_t y2,
-                      std::uint8_t* flags, std::ptrdiff_t across) {
-  CopyColumn<Avx512Tile>(column, source, y1, y2, flags, across);
-}
-
-void FlagChangedTilesAvx512(TPixel* changes, std::ptrdiff_t height, std::uint8_t* flags,
-                            std::ptrdiff_t across) {
-  FlagChangedTiles<Avx512Tile>(changes, height, flags, across);
-}
-
 }  // namespace
 
-const Loops kAvx512Loops{CopyColumnAvx512, FlagChangedTilesAvx512};
+const Loops kAvx512Loops = LoopsOf<Avx512Tile>();
 
 }  // namespace platform::tiles
