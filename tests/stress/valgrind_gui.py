@@ -23,7 +23,11 @@ SLOW = 120  # seconds for anything that takes a moment without valgrind
 
 
 def glib_suppressions():
-    out = subprocess.run(["dpkg", "-L", "libglib2.0-dev"], capture_output=True, text=True,
+    # Named with this machine's architecture: beside the arm64 one for the cross build, the bare
+    # package name is ambiguous to dpkg.
+    arch = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
+                          timeout=30).stdout.strip()
+    out = subprocess.run(["dpkg", "-L", "libglib2.0-dev:" + arch], capture_output=True, text=True,
                          timeout=30).stdout
     for line in out.splitlines():
         if line.endswith("/glib.supp"):
