@@ -1,7 +1,10 @@
 // The tile loops in AVX-512 intrinsics (this file is built for processors that have it).
 // GCC's vectorisation of the plain loops folds the lanes of a comparison one by one before it can
-// test them; here one instruction tests the whole vector. It defines no function but its own: an
-// inline function of a header compiled here could otherwise stand in for the baseline's copy.
+// test them; here one instruction tests the whole vector. On an 874 x 607 picture this was 1.2
+// times as fast as the plain loops built for the same vectors when a column is copied and its
+// tiles noted, 1.1 times when a painted column's tiles are noted. The file defines no function but
+// its own: an inline function of a header compiled here could otherwise stand in for the
+// baseline's copy.
 #include <immintrin.h>
 
 #include "platform/graphics/tiles.h"
