@@ -16,9 +16,14 @@
 #define ORVANTO_WIDEST_VECTORS 512
 #endif
 
-#if defined(__x86_64__) && ORVANTO_WIDEST_VECTORS >= 512
+// Clang 14 builds a target_clones function that was declared before without the attribute (a
+// step declared in its header) as one copy for AVX2 and no choice at all, which faults on an older
+// processor: clang builds (the tests' second compiler, the fuzzers) take one baseline copy.
+#if defined(__clang__) || !defined(__x86_64__)
+#define CPU_CLONES
+#elif ORVANTO_WIDEST_VECTORS >= 512
 #define CPU_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#elif defined(__x86_64__) && ORVANTO_WIDEST_VECTORS >= 256
+#elif ORVANTO_WIDEST_VECTORS >= 256
 #define CPU_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define CPU_CLONES
@@ -26,8 +31,9 @@
 
 namespace cpu {
 
-// The level of vectors the clones of this processor run: what a plan that depends on the width
-// of the vectors asks. Chosen by the same mechanism and the same list as CPU_CLONES.
+// The widest level of vectors this processor runs, within ORVANTO_WIDEST_VECTORS: the level whose
+// CPU_CLONES copies it runs, chosen by the same mechanism from the same list. What a plan that
+// depends on the width of the vectors asks, and what picks code written in intrinsics.
 enum class Vectors { kBaseline, kAvx2, kAvx512 };
 Vectors ClonesRun();
 
