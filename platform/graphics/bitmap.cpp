@@ -16,15 +16,16 @@ namespace {
 
 constexpr std::size_t kLineBytes = 64;
 
-// The loops that note which tiles changed: the plain ones, built for the widest vectors this
-// processor runs, unless intrinsics for its vectors measured faster (tiles.h).
-CPU_CLONES void CopyColumnPlain(TPixel* column, const TPixel* source, std::ptrdiff_t y1,
-                                std::ptrdiff_t y2, std::uint8_t* flags, std::ptrdiff_t across) {
+// The loops that note which tiles changed: the plain ones where no intrinsics for the processor's
+// vectors measured faster (tiles.h). On x86-64 that is the baseline alone, so they are built once,
+// not cloned.
+void CopyColumnPlain(TPixel* column, const TPixel* source, std::ptrdiff_t y1, std::ptrdiff_t y2,
+                     std::uint8_t* flags, std::ptrdiff_t across) {
   tiles::CopyColumn<tiles::PlainTile>(column, source, y1, y2, flags, across);
 }
 
-CPU_CLONES void FlagChangedTilesPlain(TPixel* changes, std::ptrdiff_t height, std::uint8_t* flags,
-                                      std::ptrdiff_t across) {
+void FlagChangedTilesPlain(TPixel* changes, std::ptrdiff_t height, std::uint8_t* flags,
+                           std::ptrdiff_t across) {
   tiles::FlagChangedTiles<tiles::PlainTile>(changes, height, flags, across);
 }
 
