@@ -5,7 +5,6 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <climits>
 #include <map>
 #include <set>
 
@@ -91,14 +90,6 @@ void TForm::WindowDestroy::operator()(GtkWidget* window) const noexcept {
   gtk_widget_destroy(window);
   g_object_unref(window);
 }
-
-// No X window can be larger than SHRT_MAX pixels a side, and that includes the frame a window
-// manager puts around ours. Asked for a client that leaves no room for the frame, openbox still
-// gives the client that size, but the toolkit keeps the controls laid out for the size before
-// (a button anchored right stays where it was, over its neighbour). So a window with no limit of
-// its own stops short of the largest by room enough for a title bar and borders.
-constexpr int kFrameRoom = 128;
-constexpr int kLargestClientSide = SHRT_MAX - kFrameRoom;
 
 void TForm::ApplyWindowProperties() {
   const ComponentLayout& form = layout_.form;

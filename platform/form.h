@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +20,14 @@ namespace platform {
 
 class TApplication;
 struct Area;
+
+// No X window can be larger than SHRT_MAX pixels a side, and that includes the frame a window
+// manager puts around ours. Asked for a client that leaves no room for the frame, openbox still
+// gives the client that size, but the toolkit keeps the controls laid out for the size before
+// (a button anchored right stays where it was, over its neighbour). So a window with no limit of
+// its own stops short of the largest by room enough for a title bar and borders.
+inline constexpr int kFrameRoom = 128;
+inline constexpr int kLargestClientSide = SHRT_MAX - kFrameRoom;
 
 // What a window class offers its layout: named component members and named handlers. A layout
 // naming a handler that is not here or an event its component does not have, a member the layout

@@ -31,9 +31,7 @@ std::int64_t CellCount(std::int32_t columns, std::int32_t rows) {
   return std::int64_t{columns} * rows;
 }
 
-// What a size or interval field that holds no number stands for.
-constexpr std::int32_t kDefaultColumns = 20;
-constexpr std::int32_t kDefaultRows = 10;
+// What an interval field that holds no number stands for.
 constexpr std::int32_t kDefaultIntervalMs = 1000;
 
 // How long "Informazioni" shows the title picture before it asks for the web page.

@@ -16,6 +16,10 @@ class TfrmSplash;
 inline constexpr const char* InfoPageUrl =
     "https://www.orvanto.example/marvolt.p?cid=PagStatic&pid=Orvanto&lid=IT";
 
+// What a size field that holds no number stands for.
+inline constexpr std::int32_t kDefaultColumns = 20;
+inline constexpr std::int32_t kDefaultRows = 10;
+
 // The error report's text for a board that does not fit in memory.
 std::string BoardTooLargeMessage(std::int32_t columns, std::int32_t rows);
 
