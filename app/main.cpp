@@ -10,9 +10,9 @@
 int main() {
   try {
     platform::TApplication app("orvanto", "Orvanto");
-    app.SetIcon(IconResources());
-    auto& frmMain = app.CreateForm<TfrmMain>();
-    frmMain.frmSplash = &app.CreateForm<TfrmSplash>();
+    app.SetIcon(resources::IconResources());
+    auto& frmMain = app.CreateForm<ui::TfrmMain>();
+    frmMain.frmSplash = &app.CreateForm<ui::TfrmSplash>();
     app.Run();
   } catch (const platform::NoDisplay& e) {
     std::fprintf(stderr, "%s\n", e.what());

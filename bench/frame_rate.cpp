@@ -64,7 +64,7 @@ Measure Rate(platform::TApplication& app, platform::TTimer& timer, long skip, lo
 
 int main(int argc, char** argv) {
   platform::TApplication app;
-  auto& frm = app.CreateForm<TfrmMain>();
+  auto& frm = app.CreateForm<ui::TfrmMain>();
   frm.OnShow = nullptr;  // no title window in the way
   frm.Show();
   Pump(app, [&] { return frm.ClientWidth() == 880 && frm.oImg->Width() == 874; });

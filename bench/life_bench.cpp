@@ -69,7 +69,7 @@ void BM_Literal(benchmark::State& state, std::int32_t columns, std::int32_t rows
 void BM_NextGeneration(benchmark::State& state, const life::StepKernel* kernel,
                        std::int32_t columns, std::int32_t rows) {
   life::Board board;
-  board.useKernel(*kernel);
+  life::BoardSeam::UseKernel(board, *kernel);
   board.LoadCells(RandomColumns(columns, rows));
   for (auto _ : state) {
     board.NextGeneration();
@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("CopyCells/" + size).c_str(), BM_CopyCells, columns, rows)
         ->Unit(benchmark::kMicrosecond);
-    for (const life::StepKernel& kernel : life::availableKernels()) {
+    for (const life::StepKernel& kernel : life::AvailableKernels()) {
       benchmark::RegisterBenchmark(
           ("NextGeneration/" + std::string(kernel.name) + "/" + size).c_str(), BM_NextGeneration,
           &kernel, columns, rows)

@@ -19,7 +19,7 @@ void BM_DrawBoard(benchmark::State& state) {
   // A young soup changes about half its cells each step; a settled one only a few.
   for (int64_t i = 0; i < state.range(2); ++i) even.NextGeneration();
   for (int64_t i = 0; i <= state.range(2); ++i) odd.NextGeneration();
-  platform::TBitmap bitmap;
+  graphics::TBitmap bitmap;
   bool flip = false;
   for (auto _ : state) {
     view::DrawBoard(flip ? odd : even, bitmap, 874, 607);
@@ -52,10 +52,10 @@ void BM_CopyRows(benchmark::State& state) {
   const auto rows = static_cast<std::int32_t>(state.range(1));
   life::Board board;
   board.FillRandom(columns, rows, 2026);
-  platform::TBitmap bitmap;
+  graphics::TBitmap bitmap;
   view::DrawBoard(board, bitmap, 874, 607);
-  const platform::TRect whole{0, 0, bitmap.Width(), bitmap.Height()};
-  std::vector<platform::TPixel> out(static_cast<std::size_t>(whole.Right) *
+  const graphics::TRect whole{0, 0, bitmap.Width(), bitmap.Height()};
+  std::vector<graphics::TPixel> out(static_cast<std::size_t>(whole.Right) *
                                     static_cast<std::size_t>(whole.Bottom));
   for (auto _ : state) {
     bitmap.CopyRows(whole, out.data(), whole.Right);

@@ -1,5 +1,7 @@
 #include "fields/int_field.h"
 
+namespace fields {
+
 namespace {
 
 int DigitValue(char c) {
@@ -56,3 +58,5 @@ std::optional<std::int32_t> ParseIntField(std::string_view text) {
   }
   return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
 }
+
+}  // namespace fields

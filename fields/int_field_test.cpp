@@ -5,6 +5,8 @@
 #include <limits>
 #include <string>
 
+namespace fields {
+
 namespace {
 
 struct Case {
@@ -92,3 +94,5 @@ TEST(ParseIntField, RejectsWhatIsNotANumber) {
 }
 
 }  // namespace
+
+}  // namespace fields

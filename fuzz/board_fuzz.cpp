@@ -82,9 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<Columns> want{start};  // want[g]: generation g by the rule
   for (int g = 1; g <= generations; ++g) want.push_back(life::testing::LiteralNext(want.back()));
 
-  for (const life::StepKernel& kernel : life::availableKernels()) {
+  for (const life::StepKernel& kernel : life::AvailableKernels()) {
     life::Board board;
-    board.useKernel(kernel);
+    life::BoardSeam::UseKernel(board, kernel);
     if (load) {
       board.LoadCells(start);
     } else {

@@ -58,7 +58,7 @@ void Print(const char* who, const std::optional<std::int32_t>& v) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const std::optional<std::int32_t> got = ParseIntField(text);
+  const std::optional<std::int32_t> got = fields::ParseIntField(text);
   const std::optional<std::int32_t> want = Reference(text);
   if (got != want) {
     std::fprintf(stderr, "ParseIntField mismatch on %zu bytes:", size);

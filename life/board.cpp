@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "life/ghost_rows.h"
+#include "life/kernels.h"
 
 namespace life {
 namespace {
@@ -87,7 +88,7 @@ void Board::AlignedFree::operator()(std::int32_t* block) const noexcept {
   ::operator delete[](block, std::align_val_t{kAlignBytes});
 }
 
-Board::Board() : kernel_(&availableKernels().front()), system_(&RunningSystem()) {}
+Board::Board() : kernel_(&AvailableKernels().front()), system_(&RunningSystem()) {}
 
 std::uint64_t Board::BytesNeeded(std::int32_t columns, std::int32_t rows) {
   return TwoBoardsBytes(columns, rows);
@@ -194,7 +195,7 @@ void Board::LoadCells(const std::vector<std::vector<std::int32_t>>& columns) {
 }
 
 void Board::NextGeneration() {
-  if (empty()) return;
+  if (IsEmpty()) return;
   kernel_->step(cells_.columns.data(), next_.columns.data(), width_, height_);
   std::swap(cells_, next_);
 }

@@ -28,20 +28,7 @@ class BoardTooLarge : public std::runtime_error {
   std::int32_t columns_, rows_;
 };
 
-// One way of computing the next generation, by name.
-struct StepKernel {
-  const char* name;
-  // next[col][row] := next state of cells[col][row] for the whole torus. Every column must have
-  // room for a ghost row at index -1 and at index `rows`: the kernel writes the wrapped rows
-  // there (in `cells`) before reading them, so that no cell needs a wrapped index.
-  void (*step)(std::int32_t* const* cells, std::int32_t* const* next, std::int32_t columns,
-               std::int32_t rows);
-};
-
-// The plan's choice of step for each board on this processor ("planned", what a board uses),
-// then every step the plan chooses from, each on its own (a step that does not serve a board
-// hands it to the plan).
-std::span<const StepKernel> availableKernels();
+struct StepKernel;
 
 class Board {
  public:
@@ -67,13 +54,7 @@ class Board {
   std::int32_t BoardHeight() const { return height_; }
   // Cells()[col][row], read-only. Valid until the next NextGeneration, FillRandom or LoadCells.
   std::span<const std::int32_t* const> Cells() const;
-  bool empty() const { return width_ == 0; }
-
-  // Picks the kernel NextGeneration uses (the tests run every kernel).
-  void useKernel(const StepKernel& kernel) { kernel_ = &kernel; }
-  // Where the memory room is read from (the tests give a system of their own; it must outlive
-  // the board's fills).
-  void useSystem(const SystemState& system) { system_ = &system; }
+  bool IsEmpty() const { return width_ == 0; }
 
   // Bytes the two boards of this size take, saturated at the largest 64-bit number.
   static std::uint64_t BytesNeeded(std::int32_t columns, std::int32_t rows);
@@ -85,6 +66,9 @@ class Board {
   void LoadCells(const std::vector<std::vector<std::int32_t>>& columns);
 
  private:
+  // Chooses the step and the memory room's source, for tests (board_seam.h).
+  friend class BoardSeam;
+
   struct AlignedFree {
     void operator()(std::int32_t* block) const noexcept;
   };
@@ -103,7 +87,7 @@ class Board {
   std::int32_t height_ = 0;
   Grid cells_;
   Grid next_;
-  const StepKernel* kernel_;
+  const StepKernel* kernel_;  // the plan's step unless a test chose another
   const SystemState* system_;
 };
 

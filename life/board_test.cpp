@@ -76,7 +76,7 @@ TEST(Mt19937, TenThousandthOutputOfTheDefaultSeedIsTheKnownValue) {
 
 TEST(Board, StartsEmpty) {
   Board board;
-  EXPECT_TRUE(board.empty());
+  EXPECT_TRUE(board.IsEmpty());
   EXPECT_EQ(board.BoardWidth(), 0);
   EXPECT_EQ(board.BoardHeight(), 0);
   EXPECT_TRUE(board.Cells().empty());

@@ -32,13 +32,13 @@ using testing::Snapshot;
 
 class KernelTest : public ::testing::TestWithParam<const StepKernel*> {
  protected:
-  KernelTest() { board_.useKernel(*GetParam()); }
+  KernelTest() { BoardSeam::UseKernel(board_, *GetParam()); }
   Board board_;
 };
 
 std::vector<const StepKernel*> AllKernels() {
   std::vector<const StepKernel*> out;
-  for (const StepKernel& kernel : availableKernels()) out.push_back(&kernel);
+  for (const StepKernel& kernel : AvailableKernels()) out.push_back(&kernel);
   return out;
 }
 
@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(AllKernels, KernelTest, ::testing::ValuesIn(AllKernels(
                          });
 
 TEST(AvailableKernels, StartWithWhatABoardUsesAndHaveDistinctNames) {
-  const auto kernels = availableKernels();
+  const auto kernels = AvailableKernels();
   ASSERT_FALSE(kernels.empty());
   EXPECT_EQ(std::string_view(kernels.front().name), "planned");
   std::set<std::string_view> names;
@@ -148,7 +148,7 @@ TEST_P(KernelTest, PatternsReturnAfterExactlyTheirPeriod) {
 
 TEST_P(KernelTest, EmptyBoardStaysEmptyOnAStep) {
   board_.NextGeneration();
-  EXPECT_TRUE(board_.empty());
+  EXPECT_TRUE(board_.IsEmpty());
   EXPECT_EQ(board_.BoardWidth(), 0);
   EXPECT_EQ(board_.BoardHeight(), 0);
   EXPECT_TRUE(board_.Cells().empty());

@@ -1,10 +1,11 @@
 // Every step by name, for the tests, the fuzzer and the benchmarks: the plan's choice first, then
 // each step on its own. A step asked for a board it does not serve hands it to the plan.
+#include "life/kernels.h"
+
 #include <cstdint>
 #include <vector>
 
 #include "cpu/clones.h"
-#include "life/board.h"
 #include "life/step.h"
 
 namespace life {
@@ -62,7 +63,7 @@ std::vector<StepKernel> ListKernels() {
 
 }  // namespace
 
-std::span<const StepKernel> availableKernels() {
+std::span<const StepKernel> AvailableKernels() {
   static const std::vector<StepKernel> kernels = ListKernels();
   return kernels;
 }

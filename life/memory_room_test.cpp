@@ -297,7 +297,7 @@ FakeSystem TightCgroup() {
 TEST(BoardUnderLimits, ANewSizeBeyondTheRoomIsRefusedAndTheOldBoardKept) {
   const FakeSystem system = TightCgroup();
   Board board;
-  board.useSystem(system);
+  BoardSeam::UseSystem(board, system);
   board.FillRandom(64, 48, 7u);  // 0.03 MiB: fits
   const testing::Columns before = testing::Snapshot(board);
   // 2200 x 2200 takes 37 MiB: more than the 36 MiB left.
@@ -316,7 +316,7 @@ TEST(BoardUnderLimits, ANewSizeBeyondTheRoomIsRefusedAndTheOldBoardKept) {
 TEST(BoardUnderLimits, ARefillOfTheSameSizeNeedsNoRoom) {
   FakeSystem system = TightCgroup();
   Board board;
-  board.useSystem(system);
+  BoardSeam::UseSystem(board, system);
   board.FillRandom(300, 200, 1u);
   board.NextGeneration();
   system.files["/sys/fs/cgroup/memory/box/memory.usage_in_bytes"] = "1073741824\n";  // full
@@ -335,7 +335,7 @@ TEST(BoardUnderLimits, ARefillOfTheSameSizeNeedsNoRoom) {
 TEST(BoardUnderLimits, BoardsBeyondWhatAPointerReachesAreRefused) {
   const FakeSystem unlimited;
   Board board;
-  board.useSystem(unlimited);
+  BoardSeam::UseSystem(board, unlimited);
   board.FillRandom(5, 6, 3u);
   const testing::Columns before = testing::Snapshot(board);
   const std::pair<std::int32_t, std::int32_t> sizes[] = {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "life/board.h"
+#include "life/board_seam.h"
 
 namespace life::testing {
 

@@ -12,6 +12,9 @@ namespace {
 
 enum Answer { kGoOn = 1, kEnd = 2 };
 
+// A dialog, destroyed with everything in it when it is let go of.
+using DialogPtr = std::unique_ptr<GtkWidget, FreedBy<gtk_widget_destroy>>;
+
 std::string MessageOf(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
@@ -22,6 +25,19 @@ std::string MessageOf(std::exception_ptr error) {
   } catch (...) {
     return "Errore sconosciuto.";
   }
+}
+
+// The error report with its two answers, not yet shown.
+DialogPtr ErrorReport(GtkWindow* parent, const std::string& message) {
+  DialogPtr dialog(gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                          GTK_BUTTONS_NONE, "%s", message.c_str()));
+  gtk_window_set_title(GTK_WINDOW(dialog.get()), "Errore");
+  gtk_message_dialog_format_secondary_text(
+      GTK_MESSAGE_DIALOG(dialog.get()),
+      "Scegliere «Continua» per proseguire il lavoro o «Termina» per chiudere il programma.");
+  gtk_dialog_add_buttons(GTK_DIALOG(dialog.get()), "Termina", kEnd, "Continua", kGoOn, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog.get()), kGoOn);
+  return dialog;
 }
 
 }  // namespace
@@ -44,10 +60,10 @@ TApplication::~TApplication() {
 void TApplication::SetIcon(const std::vector<std::string>& resourcePaths) {
   std::vector<PixbufPtr> pictures;
   for (const std::string& path : resourcePaths) pictures.push_back(LoadPng(path));
-  GList* icons = nullptr;  // borrows the pictures; the toolkit takes references of its own
-  for (const PixbufPtr& picture : pictures) icons = g_list_append(icons, picture.get());
-  gtk_window_set_default_icon_list(icons);
-  g_list_free(icons);
+  ListPtr icons;  // borrows the pictures; the toolkit takes references of its own
+  for (const PixbufPtr& picture : pictures)
+    icons.reset(g_list_append(icons.release(), picture.get()));
+  gtk_window_set_default_icon_list(icons.get());
 }
 
 void TApplication::Run() {
@@ -66,6 +82,10 @@ void TApplication::Terminate() {
   if (gtk_main_level() > 0) gtk_main_quit();
 }
 
+void TApplication::FormClosed(const TForm& form) {
+  if (&form == mainForm_) Terminate();
+}
+
 void TApplication::Dispatch(const TNotifyEvent& handler) noexcept {
   if (terminated_ || !handler) return;
   try {
@@ -78,18 +98,10 @@ void TApplication::Dispatch(const TNotifyEvent& handler) noexcept {
 void TApplication::ShowError(const std::string& message) noexcept {
   if (terminated_ || errorDialog_) return;
   GtkWindow* parent = mainForm_ ? GTK_WINDOW(mainForm_->Window()) : nullptr;
-  GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
-                                             GTK_BUTTONS_NONE, "%s", message.c_str());
-  gtk_window_set_title(GTK_WINDOW(dialog), "Errore");
-  gtk_message_dialog_format_secondary_text(
-      GTK_MESSAGE_DIALOG(dialog),
-      "Scegliere «Continua» per proseguire il lavoro o «Termina» per chiudere il programma.");
-  gtk_dialog_add_buttons(GTK_DIALOG(dialog), "Termina", kEnd, "Continua", kGoOn, nullptr);
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), kGoOn);
-  errorDialog_ = dialog;
-  const gint answer = gtk_dialog_run(GTK_DIALOG(dialog));
+  const DialogPtr dialog = ErrorReport(parent, message);
+  errorDialog_ = dialog.get();
+  const gint answer = gtk_dialog_run(GTK_DIALOG(errorDialog_));
   errorDialog_ = nullptr;
-  gtk_widget_destroy(dialog);
   if (answer == kEnd) Terminate();
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/form.h"
+#include "platform/form_host.h"
 
 typedef struct _GtkWidget GtkWidget;
 
@@ -19,7 +20,7 @@ class NoDisplay : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class TApplication {
+class TApplication : public TFormHost {
  public:
   // Initialises the toolkit. Throws NoDisplay without a usable display.
   TApplication();
@@ -28,7 +29,7 @@ class TApplication {
   // the executable was started under; `applicationName` is its readable name.
   TApplication(const char* programName, const char* applicationName);
   // Destroys the windows, last created first.
-  ~TApplication();
+  ~TApplication() override;
   TApplication(const TApplication&) = delete;
   TApplication& operator=(const TApplication&) = delete;
 
@@ -41,27 +42,31 @@ class TApplication {
     if (!mainForm_) mainForm_ = &created;
     return created;
   }
-  TForm* MainForm() const { return mainForm_; }
 
   // Gives every window the icon drawn at several sizes (embedded PNGs).
   void SetIcon(const std::vector<std::string>& resourcePaths);
 
-  // Shows the main window and runs the event loop until Terminate.
+  // Shows the main window and runs the event loop until the program ends: the main window
+  // closed, or the user ended it from the error report.
   void Run();
   // Handles every event that is waiting, then returns. Handlers may run nested in here.
-  void ProcessMessages();
-  // Ends the event loop. Nothing is destroyed until Run has returned, so handlers still on the
-  // stack finish safely; no further handler is entered.
-  void Terminate();
+  void ProcessMessages() override;
+  // Whether the program has been told to end.
   bool Terminated() const { return terminated_; }
 
   // Runs an event handler. An exception it raises is shown in the error report, from which
   // the user goes on or ends the program; it never propagates.
-  void Dispatch(const TNotifyEvent& handler) noexcept;
+  void Dispatch(const TNotifyEvent& handler) noexcept override;
+  // The main window's close ends the program.
+  void FormClosed(const TForm& form) override;
+
+ private:
+  // Ends the event loop. Nothing is destroyed until Run has returned, so handlers still on the
+  // stack finish safely; no further handler is entered.
+  void Terminate();
   // The error report: a modal message box with `message`. Returns after the user answered.
   void ShowError(const std::string& message) noexcept;
 
- private:
   std::vector<std::unique_ptr<TForm>> forms_;
   TForm* mainForm_ = nullptr;
   bool terminated_ = false;

@@ -3,31 +3,32 @@
 #include <gtk/gtk.h>
 
 #include "platform/form.h"
+#include "platform/gtk_util.h"
 
 namespace platform {
 
-TBusyCursor::TBusyCursor(const TForm& form) : window_(form.Window()) {
-  if (!window_ || !gtk_widget_get_window(window_)) {
-    window_ = nullptr;
-    return;
-  }
-  g_object_ref(window_);
-  GdkWindow* gdk_window = gtk_widget_get_window(window_);
-  GdkDisplay* display = gdk_drawable_get_display(gdk_window);
-  GdkCursor* cursor = gdk_cursor_new_for_display(display, GDK_WATCH);
-  gdk_window_set_cursor(gdk_window, cursor);
-  gdk_cursor_unref(cursor);
+void TBusyCursor::WidgetUnref::operator()(GtkWidget* widget) const noexcept {
+  g_object_unref(widget);
+}
+
+TBusyCursor::TBusyCursor(const TForm& form) {
+  GtkWidget* window = form.Window();
+  GdkWindow* gdkWindow = window ? gtk_widget_get_window(window) : nullptr;
+  if (!gdkWindow) return;
+  window_.reset(GTK_WIDGET(g_object_ref(window)));
+  GdkDisplay* display = gdk_drawable_get_display(gdkWindow);
+  const CursorPtr cursor(gdk_cursor_new_for_display(display, GDK_WATCH));
+  gdk_window_set_cursor(gdkWindow, cursor.get());
   gdk_display_flush(display);
 }
 
 TBusyCursor::~TBusyCursor() {
   if (!window_) return;
   // The window may have lost its X window meanwhile (closed while events were processed).
-  if (GdkWindow* gdk_window = gtk_widget_get_window(window_)) {
-    gdk_window_set_cursor(gdk_window, nullptr);
-    gdk_display_flush(gdk_drawable_get_display(gdk_window));
+  if (GdkWindow* gdkWindow = gtk_widget_get_window(window_.get())) {
+    gdk_window_set_cursor(gdkWindow, nullptr);
+    gdk_display_flush(gdk_drawable_get_display(gdkWindow));
   }
-  g_object_unref(window_);
 }
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 // The busy cursor over a window while the one GUI thread does long work and handles no events.
 #pragma once
 
+#include <memory>
+
 typedef struct _GtkWidget GtkWidget;
 
 namespace platform {
@@ -18,7 +20,11 @@ class TBusyCursor {
   TBusyCursor& operator=(const TBusyCursor&) = delete;
 
  private:
-  GtkWidget* window_;  // holds a reference while the cursor is set
+  struct WidgetUnref {
+    void operator()(GtkWidget* widget) const noexcept;
+  };
+  // A reference to the window while the cursor is set.
+  std::unique_ptr<GtkWidget, WidgetUnref> window_;
 };
 
 }  // namespace platform

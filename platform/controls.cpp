@@ -7,13 +7,12 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "platform/anchor_box.h"
-#include "platform/application.h"
-#include "platform/form.h"
 #include "platform/gtk_util.h"
-#include "platform/shell.h"
 
 namespace platform {
+
+using graphics::TRect;
+
 namespace {
 
 void ForgetWidget(GtkWidget*, gpointer slot) noexcept {
@@ -22,13 +21,9 @@ void ForgetWidget(GtkWidget*, gpointer slot) noexcept {
 
 }  // namespace
 
-void SetAccessibleName(GtkWidget* widget, const std::string& name) {
-  if (widget && !name.empty()) atk_object_set_name(gtk_widget_get_accessible(widget), name.c_str());
-}
-
 // ---- TControl ----
 
-TControl::TControl(TForm& owner, const ComponentLayout& layout, GtkWidget* widget,
+TControl::TControl(TComponentHost& owner, const ComponentLayout& layout, GtkWidget* widget,
                    std::int32_t areaWidth, std::int32_t areaHeight)
     : TComponent(owner, layout.name),
       widget_(widget),
@@ -65,7 +60,7 @@ TRect TControl::Place(std::int32_t areaWidth, std::int32_t areaHeight) {
 
 // ---- TLabel ----
 
-TLabel::TLabel(TForm& owner, const ComponentLayout& layout, std::int32_t areaWidth,
+TLabel::TLabel(TComponentHost& owner, const ComponentLayout& layout, std::int32_t areaWidth,
                std::int32_t areaHeight)
     : TControl(owner, layout, gtk_label_new(layout.caption.c_str()), areaWidth, areaHeight) {
   gtk_misc_set_alignment(GTK_MISC(widget_), 0.0f, 0.0f);
@@ -73,10 +68,6 @@ TLabel::TLabel(TForm& owner, const ComponentLayout& layout, std::int32_t areaWid
 
 std::string TLabel::Caption() const {
   return widget_ ? gtk_label_get_text(GTK_LABEL(widget_)) : "";
-}
-
-void TLabel::SetCaption(const std::string& caption) {
-  if (widget_) gtk_label_set_text(GTK_LABEL(widget_), caption.c_str());
 }
 
 TRect TLabel::Place(std::int32_t areaWidth, std::int32_t areaHeight) {
@@ -90,7 +81,7 @@ TRect TLabel::Place(std::int32_t areaWidth, std::int32_t areaHeight) {
 
 // ---- TEdit ----
 
-TEdit::TEdit(TForm& owner, const ComponentLayout& layout, std::int32_t areaWidth,
+TEdit::TEdit(TComponentHost& owner, const ComponentLayout& layout, std::int32_t areaWidth,
              std::int32_t areaHeight)
     : TControl(owner, layout, gtk_entry_new(), areaWidth, areaHeight) {
   SetText(layout.caption);
@@ -114,11 +105,11 @@ void TEdit::SetAccessibleName(const std::string& name) {
 namespace {
 void ButtonClicked(GtkButton*, gpointer self) noexcept {
   auto* button = static_cast<TButton*>(self);
-  button->Owner().Application().Dispatch(button->OnClick);
+  button->Owner().Dispatch(button->OnClick);
 }
 }  // namespace
 
-TButton::TButton(TForm& owner, const ComponentLayout& layout, std::int32_t areaWidth,
+TButton::TButton(TComponentHost& owner, const ComponentLayout& layout, std::int32_t areaWidth,
                  std::int32_t areaHeight)
     : TControl(owner, layout, gtk_button_new_with_label(layout.caption.c_str()), areaWidth,
                areaHeight) {
@@ -135,14 +126,10 @@ std::string TButton::Caption() const {
 
 // ---- TTimer ----
 
-TTimer::TTimer(TForm& owner, const ComponentLayout& layout)
+TTimer::TTimer(TComponentHost& owner, const ComponentLayout& layout)
     : TComponent(owner, layout.name),
       interval_(static_cast<std::uint32_t>(std::max(layout.IntProperty("Interval", 1000), 0))) {
   SetEnabled(layout.BoolProperty("Enabled", false));
-}
-
-TTimer::~TTimer() {
-  Stop();
 }
 
 void TTimer::SetInterval(std::uint32_t milliseconds) {
@@ -157,7 +144,7 @@ void TTimer::SetEnabled(bool enabled) {
   if (enabled_)
     Restart();
   else
-    Stop();
+    source_.reset();
 }
 
 namespace {
@@ -182,15 +169,20 @@ TTimer::Clock::~Clock() {
   if (fd >= 0) close(fd);
 }
 
+void TTimer::SourceDestroy::operator()(GSource* source) const noexcept {
+  g_source_destroy(source);
+  g_source_unref(source);
+}
+
 void TTimer::Restart() {
-  Stop();
+  source_.reset();
   if (interval_ == 0) return;
-  source_ = g_source_new(&kTickFuncs, sizeof(GSource));
-  g_source_set_callback(source_, Tick, this, nullptr);
-  if (clock_.fd >= 0) g_source_add_unix_fd(source_, clock_.fd, G_IO_IN);
+  source_.reset(g_source_new(&kTickFuncs, sizeof(GSource)));
+  g_source_set_callback(source_.get(), Tick, this, nullptr);
+  if (clock_.fd >= 0) g_source_add_unix_fd(source_.get(), clock_.fd, G_IO_IN);
   due_ = g_get_monotonic_time() + Microseconds(interval_);
   Arm();
-  g_source_attach(source_, nullptr);
+  g_source_attach(source_.get(), nullptr);
 }
 
 // The main loop sleeps in whole milliseconds, rounded up: woken by its ready time alone, a 1 ms
@@ -212,22 +204,16 @@ void TTimer::Arm() {
     due.it_value.tv_nsec = static_cast<long>(wait % 1'000'000 * 1000);
     if (timerfd_settime(clock_.fd, 0, &due, nullptr) == 0) return;
   }
-  g_source_set_ready_time(source_, due_);
-}
-
-void TTimer::Stop() {
-  if (!source_) return;
-  g_source_destroy(source_);
-  g_source_unref(source_);
-  source_ = nullptr;
+  g_source_set_ready_time(source_.get(), due_);
 }
 
 int TTimer::Tick(void* self) noexcept {
   auto* timer = static_cast<TTimer*>(self);
-  GSource* const source = timer->source_;
-  timer->Owner().Application().Dispatch(timer->OnTimer);
-  // The handler may have stopped or restarted the timer; then this source is already gone.
-  if (timer->source_ != source) return G_SOURCE_REMOVE;
+  const GSource* const source = timer->source_.get();
+  timer->Owner().Dispatch(timer->OnTimer);
+  // The handler may have stopped or restarted the timer; then this source is destroyed (the
+  // main loop holds it until the dispatch returns, so no other source can have its address).
+  if (timer->source_.get() != source) return G_SOURCE_REMOVE;
   timer->due_ = std::max(timer->due_ + Microseconds(timer->interval_), g_get_monotonic_time());
   timer->Arm();
   return G_SOURCE_CONTINUE;

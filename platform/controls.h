@@ -7,21 +7,17 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <string>
-#include <vector>
 
-#include "platform/graphics/bitmap.h"
+#include "graphics/bitmap.h"
+#include "platform/component_host.h"
 #include "platform/layout.h"
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GSource GSource;
 
 namespace platform {
-
-class TForm;
-
-using TNotifyEvent = std::function<void()>;
 
 class TComponent {
  public:
@@ -30,13 +26,13 @@ class TComponent {
   TComponent& operator=(const TComponent&) = delete;
 
   const std::string& Name() const { return name_; }
-  TForm& Owner() const { return owner_; }
+  TComponentHost& Owner() const { return owner_; }
 
  protected:
-  TComponent(TForm& owner, std::string name) : owner_(owner), name_(std::move(name)) {}
+  TComponent(TComponentHost& owner, std::string name) : owner_(owner), name_(std::move(name)) {}
 
  private:
-  TForm& owner_;
+  TComponentHost& owner_;
   std::string name_;
 };
 
@@ -50,20 +46,20 @@ class TControl : public TComponent {
   std::int32_t Top() const { return bounds_.Top; }
   std::int32_t Width() const { return bounds_.Width(); }
   std::int32_t Height() const { return bounds_.Height(); }
-  TRect BoundsRect() const { return bounds_; }
+  graphics::TRect BoundsRect() const { return bounds_; }
 
   // The toolkit widget; for the platform's own use.
   GtkWidget* Widget() const { return widget_; }
   // Lays the control out in an area of the given size, by its anchors, and returns where the
   // toolkit widget goes (relative to that area).
-  virtual TRect Place(std::int32_t areaWidth, std::int32_t areaHeight);
+  virtual graphics::TRect Place(std::int32_t areaWidth, std::int32_t areaHeight);
 
  protected:
-  TControl(TForm& owner, const ComponentLayout& layout, GtkWidget* widget, std::int32_t areaWidth,
-           std::int32_t areaHeight);
+  TControl(TComponentHost& owner, const ComponentLayout& layout, GtkWidget* widget,
+           std::int32_t areaWidth, std::int32_t areaHeight);
 
   GtkWidget* widget_;  // null once the toolkit has destroyed it
-  TRect bounds_;
+  graphics::TRect bounds_;
 
  private:
   Anchors anchors_;
@@ -73,17 +69,16 @@ class TControl : public TComponent {
 
 class TLabel : public TControl {
  public:
-  TLabel(TForm& owner, const ComponentLayout& layout, std::int32_t areaWidth,
+  TLabel(TComponentHost& owner, const ComponentLayout& layout, std::int32_t areaWidth,
          std::int32_t areaHeight);
   std::string Caption() const;
-  void SetCaption(const std::string& caption);
   // Labels size themselves to their text.
-  TRect Place(std::int32_t areaWidth, std::int32_t areaHeight) override;
+  graphics::TRect Place(std::int32_t areaWidth, std::int32_t areaHeight) override;
 };
 
 class TEdit : public TControl {
  public:
-  TEdit(TForm& owner, const ComponentLayout& layout, std::int32_t areaWidth,
+  TEdit(TComponentHost& owner, const ComponentLayout& layout, std::int32_t areaWidth,
         std::int32_t areaHeight);
   std::string Text() const;
   void SetText(const std::string& text);
@@ -93,7 +88,7 @@ class TEdit : public TControl {
 
 class TButton : public TControl {
  public:
-  TButton(TForm& owner, const ComponentLayout& layout, std::int32_t areaWidth,
+  TButton(TComponentHost& owner, const ComponentLayout& layout, std::int32_t areaWidth,
           std::int32_t areaHeight);
   ~TButton() override;
   std::string Caption() const;
@@ -110,8 +105,7 @@ class TButton : public TControl {
 // late is followed at once by the next, but missed ticks are never made up in a burst.
 class TTimer : public TComponent {
  public:
-  TTimer(TForm& owner, const ComponentLayout& layout);
-  ~TTimer() override;
+  TTimer(TComponentHost& owner, const ComponentLayout& layout);
 
   std::uint32_t Interval() const { return interval_; }
   void SetInterval(std::uint32_t milliseconds);
@@ -123,7 +117,6 @@ class TTimer : public TComponent {
  private:
   void Restart();
   void Arm();
-  void Stop();
   static int Tick(void* self) noexcept;
 
   // A clock that wakes the main loop when the tick is due; fd is -1 where there is none.
@@ -135,11 +128,17 @@ class TTimer : public TComponent {
     int fd;
   };
 
+  // Destroys the source, so that it never runs again, and lets go of it.
+  struct SourceDestroy {
+    void operator()(GSource* source) const noexcept;
+  };
+
   std::uint32_t interval_ = 1000;
   bool enabled_ = false;
-  GSource* source_ = nullptr;  // the GLib source while ticking
-  std::int64_t due_ = 0;       // when the next tick is due, monotonic microseconds
+  // The clock goes after the source that watches it: members go in the reverse order.
   Clock clock_;
+  std::unique_ptr<GSource, SourceDestroy> source_;  // the GLib source while ticking
+  std::int64_t due_ = 0;  // when the next tick is due, monotonic microseconds
 };
 
 }  // namespace platform

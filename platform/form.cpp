@@ -9,11 +9,12 @@
 #include <set>
 
 #include "platform/anchor_box.h"
-#include "platform/application.h"
 #include "platform/gtk_util.h"
 #include "platform/shell.h"
 
 namespace platform {
+
+using graphics::TRect;
 
 // A surface controls are placed on: the window's client area, or a picture with controls
 // lying on it. Its controls are laid out by their anchors whenever it gets a new size.
@@ -40,13 +41,13 @@ void LayOutArea(GtkWidget* box, const GtkAllocation* allocation, gpointer data) 
 
 gboolean DeleteEvent(GtkWidget*, GdkEvent*, gpointer self) noexcept {
   auto* form = static_cast<TForm*>(self);
-  form->Application().Dispatch([form] { form->Close(); });
+  form->Dispatch([form] { form->Close(); });
   return TRUE;  // the window lives until the application ends
 }
 
 void Shown(GtkWidget*, gpointer self) noexcept {
   auto* form = static_cast<TForm*>(self);
-  form->Application().Dispatch(form->OnShow);
+  form->Dispatch(form->OnShow);
 }
 
 // Whether the X server shows `window`: mapped, and every window it lies in mapped too (under a
@@ -65,10 +66,10 @@ bool Contains(const TRect& outer, const ComponentLayout& c) {
 
 }  // namespace
 
-TForm::TForm(TApplication& app, const std::string& layoutResource)
+TForm::TForm(TFormHost& app, const std::string& layoutResource)
     : TForm(app, ParseLayout(layoutResource, LoadResource(layoutResource))) {}
 
-TForm::TForm(TApplication& app, FormLayout layout)
+TForm::TForm(TFormHost& app, FormLayout layout)
     : TComponent(*this, layout.form.name), app_(app), layout_(std::move(layout)) {
   window_.reset(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   // The window's own widgets go when it does; the window goes when the form does.
@@ -84,6 +85,10 @@ TForm::~TForm() {
   g_signal_handler_disconnect(window_.get(), showHandler_);
   g_signal_handler_disconnect(window_.get(), deleteHandler_);
   // The members do the rest: timers stop, pictures let go of their widgets, the window goes.
+}
+
+void TForm::Dispatch(const TNotifyEvent& handler) noexcept {
+  app_.Dispatch(handler);
 }
 
 void TForm::WindowDestroy::operator()(GtkWidget* window) const noexcept {
@@ -167,22 +172,22 @@ void TForm::Build() {
       component = std::move(made);
     };
     switch (c.kind) {
-      case ComponentKind::Label:
+      case ComponentKind::kLabel:
         make(std::make_unique<TLabel>(*this, local, areaWidth, areaHeight));
         break;
-      case ComponentKind::Edit:
+      case ComponentKind::kEdit:
         make(std::make_unique<TEdit>(*this, local, areaWidth, areaHeight));
         break;
-      case ComponentKind::Button:
+      case ComponentKind::kButton:
         make(std::make_unique<TButton>(*this, local, areaWidth, areaHeight));
         break;
-      case ComponentKind::Image:
+      case ComponentKind::kImage:
         make(std::make_unique<TImage>(*this, local, areaWidth, areaHeight));
         break;
-      case ComponentKind::Timer:
+      case ComponentKind::kTimer:
         component = std::make_unique<TTimer>(*this, c);
         break;
-      case ComponentKind::Form:
+      case ComponentKind::kForm:
         throw LayoutError(c.name + ": a window inside a window");
     }
     if (control) {
@@ -199,14 +204,13 @@ void TForm::Build() {
 
   // Keyboard focus moves through the controls in their tab order, starting at the first.
   std::sort(tabOrder.begin(), tabOrder.end());
-  GList* chain = nullptr;
+  ListPtr chain;
   for (auto it = tabOrder.rbegin(); it != tabOrder.rend(); ++it)
-    chain = g_list_prepend(chain, it->second);
+    chain.reset(g_list_prepend(chain.release(), it->second));
   if (chain) {
-    gtk_container_set_focus_chain(GTK_CONTAINER(areas_.front()->box), chain);
+    gtk_container_set_focus_chain(GTK_CONTAINER(areas_.front()->box), chain.get());
     gtk_widget_grab_focus(tabOrder.front().second);
   }
-  g_list_free(chain);
 
   // A label tells assistive technology which field it names.
   for (const ComponentLayout& c : layout.components) {
@@ -283,10 +287,8 @@ bool TForm::PaintOnScreen(std::chrono::milliseconds limit) {
   const Clock::time_point deadline = Clock::now() + limit;
   bool viewable = false;
   for (;;) {
-    while (GdkEvent* event = gdk_event_get()) {
-      gtk_main_do_event(event);
-      gdk_event_free(event);
-    }
+    for (EventPtr event(gdk_event_get()); event; event.reset(gdk_event_get()))
+      gtk_main_do_event(event.get());
     viewable = Viewable(window);
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (viewable || left.count() <= 0) break;
@@ -309,11 +311,7 @@ void TForm::CentreOnScreen() {
 }
 
 void TForm::Close() {
-  if (app_.MainForm() == this) app_.Terminate();
-  Hide();
-}
-
-void TForm::Hide() {
+  app_.FormClosed(*this);
   gtk_widget_hide(window_.get());
 }
 

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "platform/controls.h"
+#include "platform/form_host.h"
 #include "platform/image.h"
 
 typedef struct _GtkWidget GtkWidget;
 
 namespace platform {
 
-class TApplication;
 struct Area;
 
 // No X window can be larger than SHRT_MAX pixels a side, and that includes the frame a window
@@ -62,7 +62,8 @@ class TFormBindings {
   std::vector<HandlerBinding> handlers_;
 };
 
-class TForm : public TComponent {
+// The window is the host of its components: their handlers go through it to the application.
+class TForm : public TComponentHost, public TComponent {
  public:
   ~TForm() override;
 
@@ -76,13 +77,14 @@ class TForm : public TComponent {
   bool PaintOnScreen(std::chrono::milliseconds limit);
   // The main window's close ends the program; any other window is hidden.
   void Close();
-  void Hide();
   bool Visible() const;
 
   std::string Caption() const;
   std::int32_t ClientWidth() const;
   std::int32_t ClientHeight() const;
-  TApplication& Application() const { return app_; }
+  TFormHost& Application() const { return app_; }
+  // Passes the handler on to the application, the one door for every handler.
+  void Dispatch(const TNotifyEvent& handler) noexcept override;
 
   TComponent* FindComponent(const std::string& name) const;
   GtkWidget* Window() const { return window_.get(); }
@@ -94,8 +96,8 @@ class TForm : public TComponent {
  protected:
   // First phase: builds the window and its components from the layout stored at
   // `layoutResource`. Throws LayoutError when the layout is malformed; nothing is left behind.
-  TForm(TApplication& app, const std::string& layoutResource);
-  TForm(TApplication& app, FormLayout layout);
+  TForm(TFormHost& app, const std::string& layoutResource);
+  TForm(TFormHost& app, FormLayout layout);
 
   // Second phase, from the window class's constructor: points the members `bindings` offers at
   // their components and connects the layout's events to its handlers. Throws LayoutError when
@@ -111,7 +113,7 @@ class TForm : public TComponent {
   void ApplyWindowProperties();
   void CentreOnScreen();
 
-  TApplication& app_;
+  TFormHost& app_;
   FormLayout layout_;
   // Destroyed in the reverse order: the components let go of their widgets, then the window
   // goes with them, then the areas its boxes laid out.

@@ -6,25 +6,32 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/glib_util.h"
 #include "platform/shell.h"
 
 namespace platform {
 
-struct GdkRegionDestroy {
-  void operator()(GdkRegion* region) const { gdk_region_destroy(region); }
-};
-using RegionPtr = std::unique_ptr<GdkRegion, GdkRegionDestroy>;
-using PixbufPtr = std::unique_ptr<GdkPixbuf, GObjectUnref>;
+using RegionPtr = std::unique_ptr<GdkRegion, FreedBy<gdk_region_destroy>>;
+using EventPtr = std::unique_ptr<GdkEvent, FreedBy<gdk_event_free>>;
+using CursorPtr = std::unique_ptr<GdkCursor, FreedBy<gdk_cursor_unref>>;
+using PixbufPtr = ObjectPtr<GdkPixbuf>;
+
+// The rectangles `region` is made of.
+inline std::vector<GdkRectangle> RectanglesOf(const GdkRegion* region) {
+  GFreePtr<GdkRectangle> rectangles;
+  gint count = 0;
+  gdk_region_get_rectangles(region, OutPtr(rectangles), &count);
+  return std::vector<GdkRectangle>(rectangles.get(), rectangles.get() + count);
+}
 
 // Decodes an embedded PNG. The type is named rather than guessed, since guessing needs the
 // desktop's MIME database, which a program that ships its pictures must not depend on.
 inline PixbufPtr LoadPng(const std::string& resourcePath) {
   const std::string bytes = LoadResource(resourcePath);
   ErrorPtr error;
-  std::unique_ptr<GdkPixbufLoader, GObjectUnref> loader(
-      gdk_pixbuf_loader_new_with_type("png", OutPtr(error)));
+  const ObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", OutPtr(error)));
   if (loader &&
       gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()),
                               bytes.size(), OutPtr(error)) &&
@@ -37,7 +44,9 @@ inline PixbufPtr LoadPng(const std::string& resourcePath) {
 }
 
 // What assistive technology announces for a widget; nothing for an empty name.
-void SetAccessibleName(GtkWidget* widget, const std::string& name);
+inline void SetAccessibleName(GtkWidget* widget, const std::string& name) {
+  if (widget && !name.empty()) atk_object_set_name(gtk_widget_get_accessible(widget), name.c_str());
+}
 
 // Connects a typed handler: the compiler checks the signature that G_CALLBACK would erase.
 template <class Ret, class... Args>

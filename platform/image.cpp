@@ -22,6 +22,17 @@
 
 namespace platform {
 
+using graphics::ColorToPixel;
+using graphics::kTileHeight;
+using graphics::kTileWidth;
+using graphics::PixelToColor;
+using graphics::RGBToColor;
+using graphics::TBitmap;
+using graphics::TBitmapChange;
+using graphics::TColor;
+using graphics::TPixel;
+using graphics::TRect;
+
 // The picture as the X server takes it, in the form that costs least on the way there, for
 // visuals that take 0x00RRGGBB words as they are (the usual 24-bit ones).
 // - Through MIT-SHM the server reads the pixels itself, and its own format is the cheapest for
@@ -108,8 +119,6 @@ void DestroyImage(XImage* image) {
   image->data = nullptr;  // ours, not Xlib's to free
   XDestroyImage(image);
 }
-
-constexpr std::int32_t kTileWidth = TBitmap::kTileWidth, kTileHeight = TBitmap::kTileHeight;
 
 // Sets the flags of the tiles of `r`, a rectangle of whole tiles (those at the picture's right
 // and bottom edges cut short), in `flags`, `across` tiles a row.
@@ -211,8 +220,8 @@ bool TFrame::MakeBits() {
   image->data = reinterpret_cast<char*>(bits_.data());
   images_[0] = image;
   form_ = Form::kBits;
-  XSetForeground(display_, gc_, ColorToPixel(clWhite));
-  XSetBackground(display_, gc_, ColorToPixel(clBlack));
+  XSetForeground(display_, gc_, ColorToPixel(graphics::clWhite));
+  XSetBackground(display_, gc_, ColorToPixel(graphics::clBlack));
   return true;
 }
 
@@ -388,7 +397,7 @@ void DrawConverted(GdkWindow* window, GdkGC* gc, const TBitmap& bitmap, const TR
 
 }  // namespace
 
-TImage::TImage(TForm& owner, const ComponentLayout& layout, std::int32_t areaWidth,
+TImage::TImage(TComponentHost& owner, const ComponentLayout& layout, std::int32_t areaWidth,
                std::int32_t areaHeight)
     : TControl(owner, layout, anchor_box_new(TRUE), areaWidth, areaHeight) {
   accessible_ = std::make_unique<TPictureAccessible>(widget_, [this] {
@@ -402,7 +411,7 @@ TImage::TImage(TForm& owner, const ComponentLayout& layout, std::int32_t areaWid
   gtk_widget_add_events(widget_, GDK_VISIBILITY_NOTIFY_MASK);
   visibilityHandler_ = Connect(widget_, "visibility-notify-event", VisibilityChanged, this);
   bitmap_.OnChange = [this](const TBitmapChange& change) { Show(change); };
-  SetAccessibleName(layout.Property("AccessibleName"));
+  SetAccessibleName(widget_, layout.Property("AccessibleName"));
   const std::string picture = layout.Property("Picture");
   if (!picture.empty()) LoadPicture(picture);
 }
@@ -415,10 +424,6 @@ TImage::~TImage() {
     g_signal_handler_disconnect(widget_, visibilityHandler_);
     if (stateHandler_) g_signal_handler_disconnect(toplevel_, stateHandler_);
   }
-}
-
-void TImage::SetAccessibleName(const std::string& name) {
-  platform::SetAccessibleName(widget_, name);
 }
 
 void TImage::SetAccessibleDescription(const std::function<std::string()>& describe) {
@@ -502,9 +507,7 @@ void TImage::Show(const TBitmapChange& change) {
 
   // Parts of the control the picture no longer covers, and controls lying on the picture,
   // are the expose handler's.
-  GList* children = gtk_container_get_children(GTK_CONTAINER(widget_));
-  const bool covered = children != nullptr;
-  g_list_free(children);
+  const bool covered = ListPtr(gtk_container_get_children(GTK_CONTAINER(widget_))) != nullptr;
   std::vector<TRect> outside;
   for (const TRect& r : change.repaint)
     if (r.Right > picture.Right || r.Bottom > picture.Bottom) outside.push_back(r);
@@ -528,21 +531,16 @@ int TImage::Exposed(GtkWidget* widget, GdkEventExpose* event, void* self) noexce
   const TRect picture{0, 0, bitmap.Width(), bitmap.Height()};
   const std::unique_ptr<TFrame>& frame = image.FrameFor(window);
 
-  GdkRectangle* rects = nullptr;
-  gint count = 0;
-  gdk_region_get_rectangles(event->region, &rects, &count);
   std::vector<TRect> parts;
-  for (gint i = 0; i < count; ++i) {
+  for (const GdkRectangle& exposed : RectanglesOf(event->region)) {
     const TRect part = Intersect(
-        {rects[i].x, rects[i].y, rects[i].x + rects[i].width, rects[i].y + rects[i].height},
-        picture);
+        {exposed.x, exposed.y, exposed.x + exposed.width, exposed.y + exposed.height}, picture);
     if (part.IsEmpty()) continue;
     if (frame)
       parts.push_back(part);
     else
       DrawConverted(window, gtk_widget_get_style(widget)->black_gc, bitmap, part);
   }
-  g_free(rects);
   if (frame) frame->Put(window, parts);
 
   // Whatever the picture does not cover shows the window background.
@@ -552,10 +550,8 @@ int TImage::Exposed(GtkWidget* widget, GdkEventExpose* event, void* self) noexce
     RegionPtr coveredRegion(gdk_region_rectangle(&covered));
     gdk_region_subtract(background.get(), coveredRegion.get());
   }
-  gdk_region_get_rectangles(background.get(), &rects, &count);
-  for (gint i = 0; i < count; ++i)
-    gdk_window_clear_area(window, rects[i].x, rects[i].y, rects[i].width, rects[i].height);
-  g_free(rects);
+  for (const GdkRectangle& r : RectanglesOf(background.get()))
+    gdk_window_clear_area(window, r.x, r.y, r.width, r.height);
   XFlush(GDK_WINDOW_XDISPLAY(window));
   return FALSE;  // the controls lying on the picture draw next
 }

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "graphics/bitmap.h"
 #include "platform/controls.h"
-#include "platform/graphics/bitmap.h"
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GdkEventExpose GdkEventExpose;
@@ -27,15 +27,12 @@ class TPictureAccessible;
 // placed inside a picture are drawn over it.
 class TImage : public TControl {
  public:
-  TImage(TForm& owner, const ComponentLayout& layout, std::int32_t areaWidth,
+  TImage(TComponentHost& owner, const ComponentLayout& layout, std::int32_t areaWidth,
          std::int32_t areaHeight);
   ~TImage() override;
 
-  TBitmap& Bitmap() { return bitmap_; }
-  const TBitmap& Bitmap() const { return bitmap_; }
-  // Loads an embedded PNG; transparent parts are blended over the window background.
-  void LoadPicture(const std::string& resourcePath);
-  void SetAccessibleName(const std::string& name);
+  graphics::TBitmap& Bitmap() { return bitmap_; }
+  const graphics::TBitmap& Bitmap() const { return bitmap_; }
   // Assistive technology reads the control as an image of the bitmap's size; `describe` gives
   // its description, and is called only when assistive technology can read it.
   void SetAccessibleDescription(const std::function<std::string()>& describe);
@@ -43,7 +40,9 @@ class TImage : public TControl {
   bool SharesMemory() const;
 
  private:
-  void Show(const TBitmapChange& change);
+  // Loads an embedded PNG; transparent parts are blended over the window background.
+  void LoadPicture(const std::string& resourcePath);
+  void Show(const graphics::TBitmapChange& change);
   static int Exposed(GtkWidget* widget, GdkEventExpose* event, void* self) noexcept;
   static void Unrealized(GtkWidget* widget, void* self) noexcept;
   static int VisibilityChanged(GtkWidget* widget, GdkEventVisibility* event, void* self) noexcept;
@@ -54,7 +53,7 @@ class TImage : public TControl {
   // display cannot take one.
   std::unique_ptr<TFrame>& FrameFor(GdkWindow* window);
 
-  TBitmap bitmap_;
+  graphics::TBitmap bitmap_;
   std::unique_ptr<TPictureAccessible> accessible_;  // reads bitmap_
   unsigned long exposeHandler_ = 0, unrealizeHandler_ = 0, visibilityHandler_ = 0;
   bool fullyObscured_ = false;  // as the X server last said

@@ -12,10 +12,6 @@
 namespace platform {
 namespace {
 
-struct KeyFileDeleter {
-  void operator()(GKeyFile* k) const { g_key_file_free(k); }
-};
-
 struct KindInfo {
   ComponentKind kind;
   const char* name;
@@ -31,16 +27,16 @@ std::set<std::string> With(std::set<std::string> keys, const std::set<std::strin
 
 const std::vector<KindInfo>& Kinds() {
   static const std::vector<KindInfo> kinds = {
-      {ComponentKind::Form,
+      {ComponentKind::kForm,
        "Form",
        {"Caption", "ClientWidth", "ClientHeight", "MinWidth", "MinHeight", "MaxWidth", "MaxHeight",
         "Position", "BorderStyle", "StayOnTop", "ShowInTaskBar", "WindowType", "TakesFocus",
         "OnShow"}},
-      {ComponentKind::Label, "Label", With(kGeometry, {"Caption", "FocusControl"})},
-      {ComponentKind::Edit, "Edit", With(kGeometry, {"Text", "TabOrder", "AccessibleName"})},
-      {ComponentKind::Button, "Button", With(kGeometry, {"Caption", "TabOrder", "OnClick"})},
-      {ComponentKind::Image, "Image", With(kGeometry, {"Picture", "AccessibleName"})},
-      {ComponentKind::Timer, "Timer", {"Interval", "Enabled", "OnTimer"}},
+      {ComponentKind::kLabel, "Label", With(kGeometry, {"Caption", "FocusControl"})},
+      {ComponentKind::kEdit, "Edit", With(kGeometry, {"Text", "TabOrder", "AccessibleName"})},
+      {ComponentKind::kButton, "Button", With(kGeometry, {"Caption", "TabOrder", "OnClick"})},
+      {ComponentKind::kImage, "Image", With(kGeometry, {"Picture", "AccessibleName"})},
+      {ComponentKind::kTimer, "Timer", {"Interval", "Enabled", "OnTimer"}},
   };
   return kinds;
 }
@@ -103,7 +99,7 @@ bool ComponentLayout::BoolProperty(const std::string& key, bool fallback) const 
 
 FormLayout ParseLayout(std::string_view source, std::string_view text) {
   const std::string where(source);
-  std::unique_ptr<GKeyFile, KeyFileDeleter> file(g_key_file_new());
+  const KeyFilePtr file(g_key_file_new());
   ErrorPtr error;
   if (!g_key_file_load_from_data(file.get(), text.data(), text.size(), G_KEY_FILE_NONE,
                                  OutPtr(error)))
@@ -112,7 +108,7 @@ FormLayout ParseLayout(std::string_view source, std::string_view text) {
   FormLayout layout;
   std::set<std::string> names;
   gsize groupCount = 0;
-  std::unique_ptr<gchar*, GStrvDeleter> groups(g_key_file_get_groups(file.get(), &groupCount));
+  const StrvPtr groups(g_key_file_get_groups(file.get(), &groupCount));
   if (groupCount == 0) throw LayoutError(where + ": no components");
 
   for (gsize g = 0; g < groupCount; ++g) {
@@ -121,8 +117,7 @@ FormLayout ParseLayout(std::string_view source, std::string_view text) {
     if (!names.insert(name).second) throw LayoutError(at + ": name used twice");
 
     auto get = [&](const char* key) -> std::optional<std::string> {
-      std::unique_ptr<gchar, GFreeDeleter> v(
-          g_key_file_get_string(file.get(), name.c_str(), key, nullptr));
+      const StringPtr v(g_key_file_get_string(file.get(), name.c_str(), key, nullptr));
       if (!v) return std::nullopt;
       return std::string(v.get());
     };
@@ -130,15 +125,14 @@ FormLayout ParseLayout(std::string_view source, std::string_view text) {
     auto kind = std::find_if(Kinds().begin(), Kinds().end(),
                              [&](const KindInfo& k) { return kindName == k.name; });
     if (kind == Kinds().end()) throw LayoutError(at + ": unknown Kind \"" + kindName + "\"");
-    if ((g == 0) != (kind->kind == ComponentKind::Form))
+    if ((g == 0) != (kind->kind == ComponentKind::kForm))
       throw LayoutError(at + ": the window, and only the window, comes first");
 
     ComponentLayout c;
     c.kind = kind->kind;
     c.name = name;
     gsize keyCount = 0;
-    std::unique_ptr<gchar*, GStrvDeleter> keys(
-        g_key_file_get_keys(file.get(), name.c_str(), &keyCount, nullptr));
+    const StrvPtr keys(g_key_file_get_keys(file.get(), name.c_str(), &keyCount, nullptr));
     for (gsize k = 0; k < keyCount; ++k) {
       const std::string key = keys.get()[k];
       if (key == "Kind") continue;

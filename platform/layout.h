@@ -26,14 +26,14 @@ class LayoutError : public std::logic_error {
   using std::logic_error::logic_error;
 };
 
-enum class ComponentKind { Form, Label, Edit, Button, Image, Timer };
+enum class ComponentKind { kForm, kLabel, kEdit, kButton, kImage, kTimer };
 
 struct Anchors {
   bool left = true, top = true, right = false, bottom = false;
 };
 
 struct ComponentLayout {
-  ComponentKind kind = ComponentKind::Label;
+  ComponentKind kind = ComponentKind::kLabel;
   std::string name;
   std::int32_t left = 0, top = 0, width = 0, height = 0;
   std::string caption;  // Caption, or Text for an edit field

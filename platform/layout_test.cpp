@@ -54,7 +54,7 @@ OnTimer=tmrTimer
   EXPECT_EQ(layout.form.events.at("OnShow"), "FormShow");
   ASSERT_EQ(layout.components.size(), 4u);
   const ComponentLayout& txt = layout.components[1];
-  EXPECT_EQ(txt.kind, ComponentKind::Edit);
+  EXPECT_EQ(txt.kind, ComponentKind::kEdit);
   EXPECT_EQ(txt.name, "txt");
   EXPECT_EQ((std::vector<int>{txt.left, txt.top, txt.width, txt.height}),
             (std::vector<int>{8, 28, 80, 21}));

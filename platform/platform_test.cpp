@@ -11,6 +11,7 @@
 
 #include "platform/application.h"
 #include "platform/form.h"
+#include "platform/gtk_util.h"
 #include "platform/layout.h"
 
 // After gtest: Xlib's macros (None, Status, ...) would clash with its names.
@@ -20,6 +21,7 @@ namespace platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using graphics::TRect;
 
 constexpr const char* kLayout = R"(
 [frmTest]
@@ -223,21 +225,19 @@ struct ErrorReportAnswerer {
 
   static gboolean Poll(gpointer self) {
     auto* a = static_cast<ErrorReportAnswerer*>(self);
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* w = windows; w; w = w->next) {
+    const ListPtr windows(gtk_window_list_toplevels());
+    for (GList* w = windows.get(); w; w = w->next) {
       GtkWindow* window = GTK_WINDOW(w->data);
       const char* title = gtk_window_get_title(window);
       if (GTK_IS_MESSAGE_DIALOG(window) && title && std::string(title) == "Errore" &&
           gtk_widget_get_visible(GTK_WIDGET(window))) {
-        gchar* text = nullptr;
-        g_object_get(window, "text", &text, nullptr);
-        a->text = text ? text : "";
-        g_free(text);
+        StringPtr text;
+        g_object_get(window, "text", static_cast<gchar**>(OutPtr(text)), nullptr);
+        a->text = text ? text.get() : "";
         a->seen = true;
         gtk_dialog_response(GTK_DIALOG(window), a->response);
       }
     }
-    g_list_free(windows);
     return a->seen ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
   }
 };
@@ -302,19 +302,19 @@ TEST_F(Platform, ControlsFollowTheirAnchors) {
 
 // How many different colours the X server shows in a rectangle of the form's client area.
 int ColoursOnScreen(const TForm& form, const TRect& r) {
-  GdkPixbuf* shot =
-      gdk_pixbuf_get_from_drawable(nullptr, gtk_widget_get_window(form.Window()), nullptr, r.Left,
-                                   r.Top, 0, 0, r.Width(), r.Height());
+  const PixbufPtr shot(gdk_pixbuf_get_from_drawable(nullptr, gtk_widget_get_window(form.Window()),
+                                                    nullptr, r.Left, r.Top, 0, 0, r.Width(),
+                                                    r.Height()));
   if (!shot) return 0;
   std::set<std::uint32_t> colours;
-  const guchar* pixels = gdk_pixbuf_get_pixels(shot);
-  const int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
+  const guchar* pixels = gdk_pixbuf_get_pixels(shot.get());
+  const int stride = gdk_pixbuf_get_rowstride(shot.get()),
+            channels = gdk_pixbuf_get_n_channels(shot.get());
   for (int y = 0; y < r.Height(); ++y)
     for (int x = 0; x < r.Width(); ++x) {
       const guchar* p = pixels + y * stride + x * channels;
       colours.insert(std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2]);
     }
-  g_object_unref(shot);
   return static_cast<int>(colours.size());
 }
 
@@ -414,12 +414,7 @@ TEST(Layouts, MismatchedBindingsAreErrors) {
 // A window whose layout fails part-way, in either phase, leaves no window behind.
 TEST(Layouts, AWindowThatFailsLeavesNothingBehind) {
   TApplication app;
-  auto windows = [] {
-    GList* list = gtk_window_list_toplevels();
-    const guint count = g_list_length(list);
-    g_list_free(list);
-    return count;
-  };
+  auto windows = [] { return g_list_length(ListPtr(gtk_window_list_toplevels()).get()); };
   const guint before = windows();
   const std::string timer = "[tmr]\nKind=Timer\nOnTimer=tick\n";
   const std::string button = "[btn]\nKind=Button\nOnClick=click\n";

@@ -1,5 +1,7 @@
 #include "resources/resources.h"
 
+namespace resources {
+
 extern "C" void orvanto_register_resource(void);
 
 namespace {
@@ -23,3 +25,5 @@ std::vector<std::string> IconResources() {
     paths.push_back("/orvanto/icons/orvanto-" + std::to_string(size) + ".png");
   return paths;
 }
+
+}  // namespace resources

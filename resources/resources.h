@@ -5,8 +5,13 @@
 #include <string>
 #include <vector>
 
-// `path` itself, once the embedded files are available: TForm(app, Embedded("/orvanto/...")).
+namespace resources {
+
+// `path` itself, once the embedded files are available:
+// TForm(app, resources::Embedded("/orvanto/...")).
 const char* Embedded(const char* path);
 
 // The application icon's embedded sizes, smallest first.
 std::vector<std::string> IconResources();
+
+}  // namespace resources

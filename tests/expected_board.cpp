@@ -90,7 +90,7 @@ int Room() {
 int Ask() {
   for (std::string line; std::getline(std::cin, line);) {
     if (line.starts_with("field ")) {
-      const auto value = ParseIntField(std::string_view(line).substr(6));
+      const auto value = fields::ParseIntField(std::string_view(line).substr(6));
       std::cout << (value ? std::to_string(*value) : "none") << std::endl;
       continue;
     }

@@ -14,6 +14,8 @@
 #include "ui/splashform.h"
 #include "view/board_view.h"
 
+namespace ui {
+
 namespace {
 
 // A fill or a step of this many cells takes long enough to be seen (tens of milliseconds here,
@@ -44,7 +46,7 @@ std::string BoardTooLargeMessage(std::int32_t columns, std::int32_t rows) {
          std::to_string(rows) + " celle";
 }
 
-TfrmMain::TfrmMain(platform::TApplication& app) : TForm(app, Embedded(kLayoutResource)) {
+TfrmMain::TfrmMain(platform::TApplication& app) : TForm(app, resources::Embedded(kLayoutResource)) {
   Bind(platform::TFormBindings()
            .Member("Label1", Label1)
            .Member("txtWidth", txtWidth)
@@ -91,7 +93,7 @@ void TfrmMain::btnCasualeClick() {
 // nothing to compute and nothing to paint.
 void TfrmMain::btnGenerazioneClick() {
   StopRun();
-  if (board.empty()) return;
+  if (board.IsEmpty()) return;
   const auto busy = BusyCursorFor(*this, CellCount(board.BoardWidth(), board.BoardHeight()));
   board.NextGeneration();
   DrawBoard();
@@ -110,7 +112,7 @@ void TfrmMain::btnArrestoClick() {
 }
 
 void TfrmMain::tmrPassoTimer() {
-  if (!tmrPasso->Enabled() || board.empty()) return;
+  if (!tmrPasso->Enabled() || board.IsEmpty()) return;
   const auto busy = BusyCursorFor(*this, CellCount(board.BoardWidth(), board.BoardHeight()));
   board.NextGeneration();
   DrawBoard();
@@ -153,3 +155,5 @@ void TfrmMain::DrawBoard() {
   CellSize = view::DrawBoard(board, oImg->Bitmap(), oImg->Width(), oImg->Height());
   Application().ProcessMessages();
 }
+
+}  // namespace ui

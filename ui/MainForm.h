@@ -9,12 +9,11 @@
 #include "platform/controls.h"
 #include "platform/form.h"
 #include "platform/image.h"
+#include "ui/page_address.h"
+
+namespace ui {
 
 class TfrmSplash;
-
-// The product's web page, opened by "Informazioni".
-inline constexpr const char* InfoPageUrl =
-    "https://www.orvanto.example/marvolt.p?cid=PagStatic&pid=Orvanto&lid=IT";
 
 // What a size field that holds no number stands for.
 inline constexpr std::int32_t kDefaultColumns = 20;
@@ -70,3 +69,5 @@ class TfrmMain : public platform::TForm {
   // Disables tmrPasso; a run that was going ends with the board described.
   void StopRun();
 };
+
+}  // namespace ui

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+namespace ui {
+
 namespace {
 
 std::string Grouped(std::int64_t n) {
@@ -28,3 +30,5 @@ std::string DescribeBoard(const life::Board& board) {
     live += std::accumulate(column, column + rows, std::int64_t{0});
   return BoardDescription(board.BoardWidth(), board.BoardHeight(), live);
 }
+
+}  // namespace ui

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ui {
+
 namespace {
 
 TEST(BoardDescription, SaysTheSizeAndTheLiveCellsInItalian) {
@@ -40,3 +42,5 @@ TEST(DescribeBoard, CountsTheLiveCellsOfEveryColumn) {
 }
 
 }  // namespace
+
+}  // namespace ui

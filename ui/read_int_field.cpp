@@ -2,6 +2,10 @@
 
 #include "platform/controls.h"
 
+namespace ui {
+
 std::int32_t ReadIntField(const platform::TEdit& field, std::int32_t fallback) {
-  return ParseIntField(field.Text()).value_or(fallback);
+  return fields::ParseIntField(field.Text()).value_or(fallback);
 }
+
+}  // namespace ui

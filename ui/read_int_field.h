@@ -9,5 +9,9 @@ namespace platform {
 class TEdit;
 }
 
+namespace ui {
+
 // The field's value (by ParseIntField), or `fallback` when its text is not a number.
 std::int32_t ReadIntField(const platform::TEdit& field, std::int32_t fallback);
+
+}  // namespace ui

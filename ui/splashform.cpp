@@ -2,6 +2,11 @@
 
 #include "resources/resources.h"
 
-TfrmSplash::TfrmSplash(platform::TApplication& app) : TForm(app, Embedded(kLayoutResource)) {
+namespace ui {
+
+TfrmSplash::TfrmSplash(platform::TApplication& app)
+    : TForm(app, resources::Embedded(kLayoutResource)) {
   Bind(platform::TFormBindings().Member("imgSplash", imgSplash).Member("lblVersione", lblVersione));
 }
+
+}  // namespace ui

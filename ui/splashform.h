@@ -7,6 +7,8 @@
 #include "platform/form.h"
 #include "platform/image.h"
 
+namespace ui {
+
 class TfrmSplash : public platform::TForm {
  public:
   static constexpr const char* kLayoutResource = "/orvanto/ui/splashform.layout";
@@ -17,3 +19,5 @@ class TfrmSplash : public platform::TForm {
   platform::TImage* imgSplash = nullptr;
   platform::TLabel* lblVersione = nullptr;
 };
+
+}  // namespace ui

@@ -11,9 +11,11 @@
 #include "ui/MainForm.h"
 #include "ui/splashform.h"
 
+namespace ui {
+
 namespace {
 
-using platform::TRect;
+using graphics::TRect;
 
 class Windows : public ::testing::Test {
  protected:
@@ -89,7 +91,7 @@ TEST_F(Windows, SplashWindowFollowsItsLayout) {
 // The pictures are decoded as what they are: the suite runs without the desktop's MIME
 // database (see its environment), which once made start-up fail.
 TEST_F(Windows, IconsLoad) {
-  EXPECT_NO_THROW(app.SetIcon(IconResources()));
+  EXPECT_NO_THROW(app.SetIcon(resources::IconResources()));
 }
 
 TEST_F(Windows, NoBoardBeforeTheFirstFill) {
@@ -99,7 +101,7 @@ TEST_F(Windows, NoBoardBeforeTheFirstFill) {
   main.tmrPasso->SetEnabled(true);
   main.tmrPassoTimer();
   EXPECT_EQ(main.oImg->Bitmap().Width(), 0);
-  EXPECT_TRUE(main.board.empty());
+  EXPECT_TRUE(main.board.IsEmpty());
 }
 
 TEST_F(Windows, FillReadsTheFieldsAndFitsThePicture) {
@@ -174,3 +176,5 @@ TEST_F(Windows, TooLargeABoardLeavesTheOldOneAndItsPicture) {
 }
 
 }  // namespace
+
+}  // namespace ui

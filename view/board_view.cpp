@@ -22,7 +22,7 @@ template <std::int32_t kSize, class Canvas>
 template <std::int32_t kSize, class Canvas>
 [[gnu::always_inline]] inline void PaintCells(const life::Board& board, Canvas& canvas,
                                               std::int32_t cellSize) {
-  static_assert(platform::clBlack == 0, "black is chosen by masking white away");
+  static_assert(graphics::clBlack == 0, "black is chosen by masking white away");
   const std::int32_t columns = board.BoardWidth(), rows = board.BoardHeight();
   const auto cells = board.Cells();
   for (std::int32_t col = 0; col < columns; ++col) {
@@ -31,8 +31,8 @@ template <std::int32_t kSize, class Canvas>
     auto&& target = ColumnCanvas<kSize>(canvas, x);
     for (std::int32_t row = 0; row < rows; ++row) {
       // Chosen without a branch: on a young board it would be mispredicted half the time.
-      const platform::TColor color =
-          (static_cast<platform::TColor>(column[row] == 1) - 1u) & platform::clWhite;
+      const graphics::TColor color =
+          (static_cast<graphics::TColor>(column[row] == 1) - 1u) & graphics::clWhite;
       target.Brush.Color = color;
       const std::int32_t y = row * cellSize;
       target.FillRect(x, y, x + cellSize, y + cellSize);
@@ -61,10 +61,10 @@ std::int32_t FitCellSize(std::int32_t columns, std::int32_t rows, std::int32_t w
   return std::min(std::max(width, 0) / columns, std::max(height, 0) / rows);
 }
 
-std::int32_t DrawBoard(const life::Board& board, platform::TBitmap& bitmap,
+std::int32_t DrawBoard(const life::Board& board, graphics::TBitmap& bitmap,
                        std::int32_t controlWidth, std::int32_t controlHeight) {
   const std::int32_t columns = board.BoardWidth(), rows = board.BoardHeight();
-  platform::TCanvas& canvas = bitmap.Canvas();
+  graphics::TCanvas& canvas = bitmap.Canvas();
   bitmap.BeginUpdate();
   const std::int32_t cellSize = FitCellSize(columns, rows, controlWidth, controlHeight);
   bitmap.SetWidth(columns * cellSize);
@@ -72,11 +72,11 @@ std::int32_t DrawBoard(const life::Board& board, platform::TBitmap& bitmap,
   // One or two pixels per cell: stores straight into the picture, noting what each changed.
   // Larger squares: one column of them at a time, copied over the cell's columns.
   if (cellSize == 1) {
-    Painter<platform::TCanvas::TPixels, 1>::Paint(board, canvas.Pixels(), 1);
+    Painter<graphics::TCanvas::TPixels, 1>::Paint(board, canvas.Pixels(), 1);
   } else if (cellSize == 2) {
-    Painter<platform::TCanvas::TPixels, 2>::Paint(board, canvas.Pixels(), 2);
+    Painter<graphics::TCanvas::TPixels, 2>::Paint(board, canvas.Pixels(), 2);
   } else if (cellSize > 1) {
-    Painter<platform::TCanvas::TSquares>::Paint(board, canvas.Squares(), cellSize);
+    Painter<graphics::TCanvas::TSquares>::Paint(board, canvas.Squares(), cellSize);
   }
   bitmap.EndUpdate();
   return cellSize;

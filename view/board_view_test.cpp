@@ -9,9 +9,9 @@
 namespace view {
 namespace {
 
-using platform::clBlack;
-using platform::clWhite;
-using platform::TBitmap;
+using graphics::clBlack;
+using graphics::clWhite;
+using graphics::TBitmap;
 
 TEST(FitCellSize, LargestSquareThatFits) {
   struct Case {
@@ -30,7 +30,7 @@ TEST(FitCellSize, LargestSquareThatFits) {
 }
 
 // Pixel (x, y) as the board says it must be, for cell size `size`.
-platform::TColor Expected(const life::Board& board, std::int32_t size, std::int32_t x,
+graphics::TColor Expected(const life::Board& board, std::int32_t size, std::int32_t x,
                           std::int32_t y) {
   return board.Cells()[static_cast<std::size_t>(x / size)][y / size] == 1 ? clBlack : clWhite;
 }
@@ -40,7 +40,7 @@ TEST(DrawBoard, PaintsSquaresEdgeToEdge) {
   board.LoadCells({{1, 0}, {0, 1}, {1, 1}});  // 3 columns, 2 rows
   TBitmap bitmap;
   int announcements = 0;
-  bitmap.OnChange = [&](const platform::TBitmapChange&) { ++announcements; };
+  bitmap.OnChange = [&](const graphics::TBitmapChange&) { ++announcements; };
   EXPECT_EQ(DrawBoard(board, bitmap, 11, 7), 3);
   EXPECT_EQ(announcements, 1);
   ASSERT_EQ(bitmap.Width(), 9);
@@ -63,13 +63,13 @@ TEST(DrawBoard, TooManyCellsGiveAnEmptyPicture) {
 // What a display showing the bitmap holds: it copies the announced areas, and only those.
 struct Screen {
   std::int32_t width = 0, height = 0;
-  std::vector<platform::TColor> pixels;
+  std::vector<graphics::TColor> pixels;
   explicit Screen(TBitmap& bitmap) {
-    bitmap.OnChange = [this, &bitmap](const platform::TBitmapChange& change) {
+    bitmap.OnChange = [this, &bitmap](const graphics::TBitmapChange& change) {
       width = bitmap.Width();
       height = bitmap.Height();
       pixels.resize(static_cast<std::size_t>(width * height));
-      for (const platform::TRect& r : change.repaint)
+      for (const graphics::TRect& r : change.repaint)
         for (std::int32_t y = r.Top; y < std::min(r.Bottom, height); ++y)
           for (std::int32_t x = r.Left; x < std::min(r.Right, width); ++x)
             pixels[static_cast<std::size_t>(y * width + x)] = bitmap.Pixel(x, y);

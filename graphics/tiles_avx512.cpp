@@ -7,9 +7,9 @@
 // baseline's copy.
 #include <immintrin.h>
 
-#include "platform/graphics/tiles.h"
+#include "graphics/tiles.h"
 
-namespace platform::tiles {
+namespace graphics::tiles {
 namespace {
 
 struct Avx512Tile {
@@ -35,4 +35,4 @@ struct Avx512Tile {
 
 const Loops kAvx512Loops = LoopsOf<Avx512Tile>();
 
-}  // namespace platform::tiles
+}  // namespace graphics::tiles

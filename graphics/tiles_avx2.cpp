@@ -7,14 +7,14 @@
 // baseline's copy.
 #include <immintrin.h>
 
-#include "platform/graphics/tiles.h"
+#include "graphics/tiles.h"
 
-namespace platform::tiles {
+namespace graphics::tiles {
 namespace {
 
 struct Avx2Tile {
   [[gnu::always_inline]] static bool Differs(const TPixel* now, TPixel* before) {
-    static_assert(TBitmap::kTileHeight == 32);
+    static_assert(kTileHeight == 32);
     const auto* n = reinterpret_cast<const __m256i*>(now);
     auto* b = reinterpret_cast<__m256i*>(before);
     const __m256i n0 = _mm256_loadu_si256(n), n1 = _mm256_loadu_si256(n + 1),
@@ -45,4 +45,4 @@ struct Avx2Tile {
 
 const Loops kAvx2Loops = LoopsOf<Avx2Tile>();
 
-}  // namespace platform::tiles
+}  // namespace graphics::tiles

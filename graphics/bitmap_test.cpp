@@ -1,4 +1,4 @@
-#include "platform/graphics/bitmap.h"
+#include "graphics/bitmap.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-namespace platform {
+namespace graphics {
 namespace {
 
 // Records every announcement of the bitmap.
@@ -70,12 +70,12 @@ struct Model {
   std::vector<TColor> pixels;
   Model(std::int32_t w, std::int32_t h)
       : width(w), height(h), pixels(static_cast<std::size_t>(w * h), clWhite) {}
-  TColor& at(std::int32_t x, std::int32_t y) {
+  TColor& At(std::int32_t x, std::int32_t y) {
     return pixels[static_cast<std::size_t>(y * width + x)];
   }
   void Fill(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, TColor color) {
     for (std::int32_t y = std::max(y1, 0); y < std::min(y2, height); ++y)
-      for (std::int32_t x = std::max(x1, 0); x < std::min(x2, width); ++x) at(x, y) = color;
+      for (std::int32_t x = std::max(x1, 0); x < std::min(x2, width); ++x) At(x, y) = color;
   }
 };
 
@@ -168,7 +168,7 @@ void PaintEveryWay() {
 
     for (std::int32_t y = 0; y < kH; ++y)
       for (std::int32_t x = 0; x < kW; ++x)
-        ASSERT_EQ(b.Pixel(x, y), model.at(x, y)) << "round " << round << " at " << x << ',' << y;
+        ASSERT_EQ(b.Pixel(x, y), model.At(x, y)) << "round " << round << " at " << x << ',' << y;
     const bool changed = before != model.pixels;
     // A bracket announces once when anything changed. When nothing did it may still announce
     // (a pixel stored over and back again counts as changed), never more than once. Outside a
@@ -181,7 +181,7 @@ void PaintEveryWay() {
     }
     for (std::int32_t y = 0; y < kH; ++y)
       for (std::int32_t x = 0; x < kW; ++x) {
-        if (before[static_cast<std::size_t>(y * kW + x)] == model.at(x, y)) continue;
+        if (before[static_cast<std::size_t>(y * kW + x)] == model.At(x, y)) continue;
         bool covered = false;
         for (std::size_t call = announcedBefore; call < seen.calls.size(); ++call)
           for (const TRect& r : seen.calls[call].repaint)
@@ -227,7 +227,7 @@ TEST(Bitmap, ManyChangesBecomeRunsOfTiles) {
     for (std::int32_t x = 0; x < 256; x += 2) b.Canvas().FillRect(x, y, x + 1, y + 1);
   b.EndUpdate();
   ASSERT_EQ(seen.calls.size(), 1u);
-  EXPECT_EQ(seen.calls.back().repaint.size(), std::size_t{256 / TBitmap::kTileHeight});
+  EXPECT_EQ(seen.calls.back().repaint.size(), std::size_t{256 / kTileHeight});
   for (std::int32_t y = 0; y < 256; y += 2)
     for (std::int32_t x = 0; x < 256; x += 2) ASSERT_TRUE(seen.Covers(x, y)) << x << ',' << y;
 }
@@ -341,4 +341,4 @@ TEST(Bitmap, ResizeAnnouncesOldAndNewExtentAndKeepsPixels) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace graphics

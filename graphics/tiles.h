@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/graphics/bitmap.h"
+#include "graphics/pixels.h"
 
-namespace platform::tiles {
+namespace graphics::tiles {
 
 // Whether `count` pixels of `now` differ from `before`; if so, `before` becomes `now`. Without a
 // branch per pixel: a young board changes half its pixels in no order a predictor could learn.
@@ -46,10 +46,10 @@ namespace platform::tiles {
 // Both for one whole tile column, with plain loops.
 struct PlainTile {
   [[gnu::always_inline]] static bool Differs(const TPixel* now, TPixel* before) {
-    return DiffersCount(now, before, TBitmap::kTileHeight);
+    return DiffersCount(now, before, kTileHeight);
   }
   [[gnu::always_inline]] static bool TakeAny(TPixel* changes) {
-    return TakeAnyCount(changes, TBitmap::kTileHeight);
+    return TakeAnyCount(changes, kTileHeight);
   }
 };
 
@@ -59,7 +59,7 @@ template <class Tile>
 [[gnu::always_inline]] inline void CopyColumn(TPixel* column, const TPixel* source,
                                               std::ptrdiff_t y1, std::ptrdiff_t y2,
                                               std::uint8_t* flags, std::ptrdiff_t across) {
-  constexpr std::ptrdiff_t kHeight = TBitmap::kTileHeight;
+  constexpr std::ptrdiff_t kHeight = kTileHeight;
   std::uint8_t* flag = flags + (y1 / kHeight) * across;
   std::ptrdiff_t y = y1;
   if (y % kHeight != 0) {  // the rest of a tile the band starts inside
@@ -78,7 +78,7 @@ template <class Tile>
 template <class Tile>
 [[gnu::always_inline]] inline void FlagChangedTiles(TPixel* changes, std::ptrdiff_t height,
                                                     std::uint8_t* flags, std::ptrdiff_t across) {
-  constexpr std::ptrdiff_t kHeight = TBitmap::kTileHeight;
+  constexpr std::ptrdiff_t kHeight = kTileHeight;
   std::ptrdiff_t y = 0;
   for (; y + kHeight <= height; y += kHeight, flags += across)
     *flags |= static_cast<std::uint8_t>(Tile::TakeAny(changes + y));
@@ -113,4 +113,4 @@ constexpr Loops LoopsOf() {
 extern const Loops kAvx2Loops;
 extern const Loops kAvx512Loops;
 
-}  // namespace platform::tiles
+}  // namespace graphics::tiles

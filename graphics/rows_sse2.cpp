@@ -1,9 +1,9 @@
-#include "platform/graphics/rows_sse2.h"
+#include "graphics/rows_sse2.h"
 
 #include <emmintrin.h>
 #include <xmmintrin.h>
 
-namespace platform {
+namespace graphics {
 namespace {
 
 using Pixel = std::uint32_t;
@@ -66,4 +66,4 @@ std::ptrdiff_t CopyRowsByFour(const Pixel* pixels, std::ptrdiff_t h, std::ptrdif
   return x;
 }
 
-}  // namespace platform
+}  // namespace graphics

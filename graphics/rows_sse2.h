@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace platform {
+namespace graphics {
 
 // Copies columns x1 .. up to x2 - 1, rows y1 to y2 - 1, of the column-major `pixels` (column x at
 // pixels + x * columnStride) into `out` (row y1 first, `stride` pixels apart, column x1 first),
@@ -18,4 +18,4 @@ std::ptrdiff_t CopyRowsByFour(const std::uint32_t* pixels, std::ptrdiff_t column
                               std::ptrdiff_t y2, std::uint32_t* out, std::ptrdiff_t stride,
                               bool bypassCache);
 
-}  // namespace platform
+}  // namespace graphics

@@ -1,4 +1,4 @@
-#include "platform/graphics/bitmap.h"
+#include "graphics/bitmap.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,12 +6,12 @@
 #include <stdexcept>
 
 #include "cpu/clones.h"
-#include "platform/graphics/tiles.h"
+#include "graphics/tiles.h"
 #if GRAPHICS_X86_64
-#include "platform/graphics/rows_sse2.h"
+#include "graphics/rows_sse2.h"
 #endif
 
-namespace platform {
+namespace graphics {
 namespace {
 
 constexpr std::size_t kLineBytes = 64;
@@ -230,7 +230,7 @@ void TBitmap::EndUpdate() {
 void TBitmap::Changed() {
   if (updateDepth_ > 0) return;
   const TBitmapChange change = TakeChange();
-  if (OnChange && !change.empty()) OnChange(change);
+  if (OnChange && !change.IsEmpty()) OnChange(change);
 }
 
 TBitmapChange TBitmap::TakeChange() {
@@ -332,4 +332,4 @@ bool TBitmap::CopyRowBits(const TRect& r, std::uint8_t* out, std::ptrdiff_t stri
   return twoColours;
 }
 
-}  // namespace platform
+}  // namespace graphics

@@ -1,9 +1,8 @@
 // An in-memory picture and the canvas that paints it; no window system involved.
 //
-// Pixels are 32-bit words 0x00RRGGBB, the layout of the common 24-bit X visuals, so that the
-// display can send them unconverted. They are stored column by column: the board is stored that
-// way too, so painting it writes the picture in order instead of jumping a row's length at every
-// cell. CopyRows gives rows for display.
+// Pixels (pixels.h) are stored column by column: the board is stored that way too, so painting it
+// writes the picture in order instead of jumping a row's length at every cell. CopyRows gives rows
+// for display.
 //
 // Painting notes what it changes as it writes, in tiles: a fill compares what it overwrites, a
 // store through TCanvas::Pixels keeps the difference it made. When the outermost update bracket
@@ -18,25 +17,9 @@
 #include <memory>
 #include <vector>
 
-namespace platform {
+#include "graphics/pixels.h"
 
-// A colour as its 32-bit value: red in the lowest byte.
-using TColor = std::uint32_t;
-constexpr TColor RGBToColor(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  return TColor{r} | (TColor{g} << 8) | (TColor{b} << 16);
-}
-constexpr TColor clWhite = RGBToColor(255, 255, 255);
-constexpr TColor clBlack = RGBToColor(0, 0, 0);
-
-// A stored pixel: 0x00RRGGBB.
-using TPixel = std::uint32_t;
-// Red and blue change places; the same swap turns a pixel back into a colour.
-constexpr TPixel ColorToPixel(TColor c) {
-  return ((c & 0xffu) << 16) | (c & 0xff00u) | ((c >> 16) & 0xffu);
-}
-constexpr TColor PixelToColor(TPixel p) {
-  return ColorToPixel(p);
-}
+namespace graphics {
 
 // Right and bottom exclusive.
 struct TRect {
@@ -53,7 +36,7 @@ class TBitmap;
 struct TBitmapChange {
   // Areas to show again from the bitmap's pixels; everything outside them is unchanged.
   std::vector<TRect> repaint;
-  bool empty() const { return repaint.empty(); }
+  bool IsEmpty() const { return repaint.empty(); }
 };
 
 class TCanvas {
@@ -210,10 +193,6 @@ class TCanvas {
 
 class TBitmap {
  public:
-  // Changes are found and announced in tiles of this size (a tile column is 128 bytes).
-  static constexpr std::int32_t kTileWidth = 16;
-  static constexpr std::int32_t kTileHeight = 32;
-
   TBitmap();
   TBitmap(const TBitmap&) = delete;
   TBitmap& operator=(const TBitmap&) = delete;
@@ -322,4 +301,4 @@ inline void TCanvas::FillRect(std::int32_t x1, std::int32_t y1, std::int32_t x2,
   FillArea(x1, y1, x2, y2);
 }
 
-}  // namespace platform
+}  // namespace graphics
