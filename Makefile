@@ -68,7 +68,7 @@ test: deps format-check
 	cmake -S . -B build-test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTO_WERROR=ON
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
-	python3 tests/stress/valgrind_gui.py build-test/orvanto build-test/tests/expected_board
+	PYTHONPATH=tests/gui python3 tests/stress/valgrind_gui.py build-test/orvanto build-test/tests/expected_board
 	CC=clang CXX=clang++ cmake -S . -B build-clang $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DORVANTO_WERROR=ON
 	cmake --build build-clang -j $(JOBS)
@@ -82,9 +82,9 @@ test: deps format-check
 	$(MAKE) cross-test
 	$(MAKE) fuzz FUZZ_SECONDS=30
 	$(MAKE) deb
-	python3 tests/package/test_package.py build-deb/orvanto_*.deb
+	PYTHONPATH=tests/gui python3 tests/package/test_package.py build-deb/orvanto_*.deb
 	$(MAKE) deb-arm64
-	python3 tests/package/test_emulated.py build-deb-arm64/orvanto_*_arm64.deb \
+	PYTHONPATH=tests/gui python3 tests/package/test_emulated.py build-deb-arm64/orvanto_*_arm64.deb \
 	  build-test/tests/expected_board
 
 # Every C and C++ file of ours as .clang-format wants it (`clang-format -i FILE` fixes one).
@@ -112,8 +112,8 @@ STRESS_ARGS ?=
 stress: deps
 	cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTO_WERROR=ON \
 	  -DORVANTO_SANITIZE=ON
-	cmake --build build-asan -j $(JOBS) --target orvanto expected_board
-	python3 tests/stress/stress.py --events $(STRESS_EVENTS) --check-every 250 \
+	cmake --build build-asan -j $(JOBS) --target orvanto expected_board program_facts
+	PYTHONPATH=tests/gui python3 tests/stress/stress.py --events $(STRESS_EVENTS) --check-every 250 \
 	  $(if $(STRESS_SEED),--seed $(STRESS_SEED)) $(if $(STRESS_WM),--wm $(STRESS_WM)) $(STRESS_ARGS) \
 	  build-asan/orvanto build-asan/tests/expected_board
 
@@ -122,14 +122,14 @@ stress: deps
 SOAK_MINUTES ?= 5
 
 soak: release
-	python3 tests/stress/soak.py --minutes $(SOAK_MINUTES) build/orvanto
+	PYTHONPATH=tests/gui python3 tests/stress/soak.py --minutes $(SOAK_MINUTES) build/orvanto
 
 # Start-up, a fill, a step, a run, Informazioni and closing under valgrind's memcheck: no error,
 # no definite or possible leak (toolkit caches aside: tools/valgrind-gtk.supp). Part of `make test`.
 valgrind: deps
 	cmake -S . -B build-test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTO_WERROR=ON
 	cmake --build build-test -j $(JOBS) --target orvanto expected_board
-	python3 tests/stress/valgrind_gui.py build-test/orvanto build-test/tests/expected_board
+	PYTHONPATH=tests/gui python3 tests/stress/valgrind_gui.py build-test/orvanto build-test/tests/expected_board
 
 bench: deps
 	cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DORVANTO_TESTS=OFF \
@@ -153,7 +153,7 @@ PACE_ARGS ?=
 pace: deps
 	cmake -S . -B build-test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTO_WERROR=ON
 	cmake --build build-test -j $(JOBS) --target orvanto expected_board
-	python3 bench/pace.py $(PACE_ARGS) build-test/orvanto build-test/tests/expected_board
+	PYTHONPATH=tests/gui python3 bench/pace.py $(PACE_ARGS) build-test/orvanto build-test/tests/expected_board
 
 # Coverage-guided fuzzing (clang's libFuzzer, under ASan + UBSan) of the number-field parser and
 # of every step kernel against the rule, FUZZ_SECONDS each. Each fuzzer grows a scratch copy of
@@ -195,7 +195,7 @@ install: release
 screenshot: deps
 	cmake -S . -B build-test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTO_WERROR=ON
 	cmake --build build-test -j $(JOBS) --target orvanto expected_board
-	python3 tests/gui/take_screenshot.py build-test/orvanto build-test/tests/expected_board \
+	PYTHONPATH=tests/gui python3 tests/gui/take_screenshot.py build-test/orvanto build-test/tests/expected_board \
 	  docs/orvanto.png
 
 # The Debian package, built the Debian way (debian/) from a copy of the tree in build-deb/src,

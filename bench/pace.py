@@ -8,16 +8,16 @@ is found by the engine, so nothing inside the program is trusted. The program's 
 per generation (user + system, from /proc) is measured over a longer run of the large board,
 and again while its window is iconified.
 
-    pace.py [--wm WM] [--no-shm] [--link-mbit M] [--cpu-seconds S] ORVANTO EXPECTED_BOARD"""
+    PYTHONPATH=tests/gui python3 bench/pace.py [--wm WM] [--no-shm] [--link-mbit M] \\
+        [--cpu-seconds S] ORVANTO EXPECTED_BOARD"""
 
 import argparse
 import os
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "gui"))
-from guitest import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, TXT_HEIGHT, TXT_TIMER,  # noqa: E402
-                     TXT_WIDTH, Desktop, TestFailure, add_wm_option, cpu_seconds, start_main)
+from harness import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, TXT_HEIGHT, TXT_TIMER, TXT_WIDTH, Desktop,
+                     TestFailure, add_wm_option, cpu_seconds, start_main)
 
 BOARDS = [(874, 607), (60, 60)]
 LATER = 600        # the later pace is measured past this generation
@@ -41,10 +41,10 @@ class Run:
     def stretch(self, seconds):
         """Runs for about `seconds`; returns the seconds between the clicks on Avvio and
         Arresto and the generation then on screen."""
-        d = self.w.d
-        start = d.timed_click(self.w.wid, BTN_AVVIO)["mono"][1]
+        mouse = self.w.d.input
+        start = mouse.timed_click(self.w.wid, BTN_AVVIO)["mono"][1]
         time.sleep(seconds)
-        stop = d.timed_click(self.w.wid, BTN_ARRESTO)["mono"][0]
+        stop = mouse.timed_click(self.w.wid, BTN_ARRESTO)["mono"][0]
         return stop - start, self.shown_generation()
 
     def shown_generation(self):
@@ -69,15 +69,15 @@ def cpu_per_generation(w, seconds, iconify=False):
     last moments (its buttons are clicked while it is shown), and the generations are counted
     from the picture once it is shown again."""
     run = Run(w, 874, 607)
-    d, pid = w.d, w.d.proc.pid
+    mouse, pid = w.d.input, w.d.program.proc.pid
     before = cpu_seconds(pid)
-    start = d.timed_click(w.wid, BTN_AVVIO)["mono"][1]
+    start = mouse.timed_click(w.wid, BTN_AVVIO)["mono"][1]
     if iconify:
         w.iconify()
     time.sleep(seconds)
     if iconify:
         w.restore()
-    stop = d.timed_click(w.wid, BTN_ARRESTO)["mono"][0]
+    stop = mouse.timed_click(w.wid, BTN_ARRESTO)["mono"][0]
     used = cpu_seconds(pid) - before
     generations = run.shown_generation()
     return 1000 * used / generations, generations / (stop - start)

@@ -12,7 +12,7 @@ import os
 import subprocess
 import sys
 
-from guitest import (BTN_CASUALE, BTN_GENERAZIONE, Desktop, Scenario, TestFailure, start_main,
+from harness import (BTN_CASUALE, BTN_GENERAZIONE, Desktop, Scenario, TestFailure, start_main,
                      tool)
 
 GENERATIONS = 5
@@ -34,9 +34,9 @@ def main():
             for g in range(1, GENERATIONS + 1):
                 w.click(BTN_GENERAZIONE)
                 w.wait_picture(boards[g], f"generation {g}")
-            d.park_mouse()
+            d.input.park_mouse()
             shot = w.wait_picture(boards[GENERATIONS], "before the screenshot")
-            left, top, width, height = d.frame_rect(w.wid)
+            left, top, width, height = d.windows.frame_rect(w.wid)
             if left < 0 or top < 0 or left + width > shot.width or top + height > shot.height:
                 raise TestFailure(f"the window {left},{top} {width}x{height} is off the screen")
             ppm = (f"P6\n{width} {height}\n255\n".encode() + shot.crop(left, top, width, height))

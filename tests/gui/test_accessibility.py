@@ -16,7 +16,7 @@ import subprocess
 import sys
 import time
 
-from guitest import (MAIN_TITLE, SPLASH_NAME_RE, Desktop, Scenario, TestFailure, args, poll_until,
+from harness import (MAIN_TITLE, SPLASH_NAME_RE, Desktop, Scenario, TestFailure, args, poll_until,
                      start_main)
 
 PICTURE_NAME = "Griglia dell'automa cellulare"
@@ -49,7 +49,8 @@ class AccessibilityBus:
         self.groups = []
         env = {k: v for k, v in os.environ.items()
                if k not in ("DBUS_SESSION_BUS_ADDRESS", "GTK_MODULES", "LD_PRELOAD")}
-        env.update(DISPLAY=desktop.display, XDG_CACHE_HOME=os.path.join(desktop.dir, "cache"))
+        env.update(DISPLAY=desktop.server.display,
+                   XDG_CACHE_HOME=os.path.join(desktop.dir, "cache"))
         bus = self._start(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env,
                           stdout=subprocess.PIPE)
         ready, _, _ = select.select([bus.stdout], [], [], 15)
@@ -60,7 +61,7 @@ class AccessibilityBus:
         self._start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env)
         # pyatspi finds the accessibility bus through the session bus.
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.address
-        os.environ["DISPLAY"] = desktop.display
+        os.environ["DISPLAY"] = desktop.server.display
 
     def _start(self, argv, env, stdout=subprocess.DEVNULL):
         p = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=stdout,
@@ -117,7 +118,7 @@ def scenario(sc, d, bus, tool_path):
 
     sc.step("start-up with gail and atk-bridge: the application on the accessibility bus")
     w = start_main(d, tool_path, extra_env=bus.program_env())
-    pid = d.proc.pid
+    pid = d.program.proc.pid
 
     def find_app():
         for app in pyatspi.Registry.getDesktop(0):
@@ -175,7 +176,7 @@ def scenario(sc, d, bus, tool_path):
     sc.ok(first.queryComponent().grabFocus(), "the first control would not take the focus")
     poll("focus after grabFocus", focused, [TAB_ORDER[0]])
     for expected in TAB_ORDER[1:] + TAB_ORDER[:1]:
-        d.key(w.wid, "Tab")
+        d.input.key(w.wid, "Tab")
         poll("focus after Tab", focused, [expected])
 
     sc.step("the picture: an image named as the board, no board yet")
@@ -242,12 +243,12 @@ def scenario(sc, d, bus, tool_path):
 
     sc.step("Informazioni through its action: the title window comes up")
     press("Informazioni")
-    d.wait_window(SPLASH_NAME_RE, 10)
-    if d.wait_no_window(SPLASH_NAME_RE, 15) is None:
+    d.windows.wait_window(SPLASH_NAME_RE, 10)
+    if d.windows.wait_no_window(SPLASH_NAME_RE, 15) is None:
         raise TestFailure("the title window is still up 15 s after Informazioni")
 
     sc.step("closing")
-    w.close(sc)
+    w.close()
 
 
 if __name__ == "__main__":

@@ -5,7 +5,7 @@ large for memory (the error report, then work goes on with the old board)."""
 
 import sys
 
-from guitest import (BTN_CASUALE, BTN_GENERAZIONE, ERROR_NAME_RE, TXT_HEIGHT, TXT_WIDTH, Desktop,
+from harness import (BTN_CASUALE, BTN_GENERAZIONE, ERROR_NAME_RE, TXT_HEIGHT, TXT_WIDTH, Desktop,
                      Scenario, args, start_main)
 
 # (Larghezza, Altezza, columns, rows): what the fields hold and the board "Casuale" must make.
@@ -60,23 +60,24 @@ def main():
             sc.step("100000 x 100000: the error report, Return = Continua, the old board stays")
             w.set_field(TXT_WIDTH, "100000")
             w.set_field(TXT_HEIGHT, "100000")
-            before_shot = d.screenshot()
+            before_shot = d.screen.screenshot()
             w.click(BTN_CASUALE)
-            dialog = d.wait_window(ERROR_NAME_RE, 20)
-            sc.ok(d.window_name(dialog) == "Errore",
-                  f"error report titled {d.window_name(dialog)!r}")
+            dialog = d.windows.wait_window(ERROR_NAME_RE, 20)
+            title = d.windows.window_name(dialog)
+            sc.ok(title == "Errore", f"error report titled {title!r}")
             # Modal: a click on the main window does nothing while the report is open.
-            covered = d.frame_rect(dialog)
+            covered = d.windows.frame_rect(dialog)
             still = w.picture_bytes(exclude=covered)
             sc.ok(still == w.picture_bytes(before_shot, exclude=covered),
                   "the picture around the error report changed when it opened")
             w.click(BTN_GENERAZIONE)
             w.stays(still, 0.5, "Generazione while the error report is open", exclude=covered)
-            sc.ok(d.find_windows(ERROR_NAME_RE) == [dialog], "the error report went away")
-            w.answer_continua(sc, dialog, boards[1], boards[2])
+            sc.ok(d.windows.find_windows(ERROR_NAME_RE) == [dialog],
+                  "the error report went away")
+            w.answer_continua(dialog, boards[1], boards[2])
 
             sc.step("closing the window")
-            w.close(sc)
+            w.close()
 
     return sc.main(body)
 

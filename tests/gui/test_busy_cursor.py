@@ -6,9 +6,9 @@ The cursor is read from the X server (XFIXES), as a person sees it under the poi
 import sys
 import time
 
-from guitest import (BTN_CASUALE, BTN_GENERAZIONE, ERROR_NAME_RE, TXT_HEIGHT, TXT_WIDTH, Desktop,
-                     Scenario, TestFailure, args, start_main)
-from xcursor import BUSY_NAMES, XC_WATCH, CursorProbe, CursorWatcher
+from harness import (BTN_CASUALE, BTN_GENERAZIONE, BUSY_NAMES, ERROR_NAME_RE, TXT_HEIGHT,
+                     TXT_WIDTH, XC_WATCH, CursorProbe, CursorWatcher, Desktop, Scenario,
+                     TestFailure, args, start_main)
 
 BIG = 4000  # 16 million cells: above the size that shows the busy cursor
 
@@ -20,7 +20,7 @@ def main():
     def body():
         with Desktop(binary, "cursor") as d:
             w = start_main(d, tool_path)
-            with CursorProbe(d.display) as probe:
+            with CursorProbe(d.server.display) as probe:
                 g = w.geometry()
                 left, top, width, height = BTN_CASUALE
                 over_button = (g["x"] + left + width // 2, g["y"] + top + height // 2)
@@ -37,7 +37,7 @@ def main():
                 """Runs `action` with the cursor watched; returns the cursors seen in order,
                 once the busy cursor has come and gone (or, for `expect_busy` False, once
                 `wait_for` has returned)."""
-                with CursorWatcher(d.display) as watcher:
+                with CursorWatcher(d.server.display) as watcher:
                     action()
                     if wait_for:
                         wait_for()
@@ -67,11 +67,11 @@ def main():
             w.set_field(TXT_HEIGHT, "100000")
 
             def answer_report():
-                dialog = d.wait_window(ERROR_NAME_RE, 20)
-                d.key(dialog, "Return")
-                sc.ok(d.wait_no_window(ERROR_NAME_RE, 10) is not None,
+                dialog = d.windows.wait_window(ERROR_NAME_RE, 20)
+                d.input.key(dialog, "Return")
+                sc.ok(d.windows.wait_no_window(ERROR_NAME_RE, 10) is not None,
                       "the error report is still open 10 s after Return")
-                d.x(["xdotool", "mousemove", str(over_button[0]), str(over_button[1])])
+                d.input.xdotool("mousemove", *over_button)
 
             # The refusal comes before any allocation, too fast to see the busy cursor: what
             # counts is that it did not stay.
@@ -89,7 +89,7 @@ def main():
             sc.ok(not any(map(is_busy, seen)), f"a busy cursor for a 60 x 60 board ({seen})")
 
             sc.step("closing the window")
-            w.close(sc)
+            w.close()
 
     return sc.main(body)
 

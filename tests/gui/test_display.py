@@ -14,7 +14,7 @@ import subprocess
 import sys
 import time
 
-from guitest import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, BTN_GENERAZIONE, TXT_HEIGHT, TXT_TIMER,
+from harness import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, BTN_GENERAZIONE, TXT_HEIGHT, TXT_TIMER,
                      TXT_WIDTH, Desktop, Scenario, args, poll_until, require, start_main)
 
 STEPS = 4            # single steps of the young soup, each compared in full
@@ -67,10 +67,11 @@ def hidden_during_run(sc, d, w, label):
     w.restore()
     cover = subprocess.Popen(
         ["xlogo", "-geometry", f"{g['width'] + 40}x{g['height'] + 40}+{g['x'] - 20}+{g['y'] - 20}"],
-        env=d._base_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        env=d.server.client_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        poll_until(lambda: d.x(["xdotool", "search", "--onlyvisible", "--pid", str(cover.pid),
-                                "--class", "xlogo"], check=False).strip(), 10,
+        poll_until(lambda: d.server.run(["xdotool", "search", "--onlyvisible", "--pid",
+                                         str(cover.pid), "--class", "xlogo"],
+                                        check=False).strip(), 10,
                    failure="xlogo did not appear over the window")
         time.sleep(0.5)
     finally:
@@ -78,7 +79,7 @@ def hidden_during_run(sc, d, w, label):
         cover.wait(timeout=10)
     time.sleep(0.3)
     w.click(BTN_ARRESTO)
-    d.park_mouse()
+    d.input.park_mouse()
     columns, rows = 874, 607
     generation = stopped_generation(w, columns, rows, "after the run was hidden")
     w.click(BTN_GENERAZIONE)
@@ -93,7 +94,7 @@ def run(sc, binary, tool_path, kind):
                  link_rate=link_rate) as d:
         sc.step(f"{label}: start-up")
         w = start_main(d, tool_path)
-        pid = d.proc.pid
+        pid = d.program.proc.pid
         before = set(segments(pid))  # the toolkit's own, if any
 
         sc.step(f"{label}: Casuale 874 x 607, then {STEPS} single steps, every pixel compared")
@@ -101,11 +102,11 @@ def run(sc, binary, tool_path, kind):
         w.set_field(TXT_HEIGHT, "607")
         boards = w.engine.boards(874, 607, w.seed, 0, STEPS)
         w.click(BTN_CASUALE)
-        d.park_mouse()
+        d.input.park_mouse()
         w.wait_picture(boards[0], "Casuale 874 x 607")
         for g in range(1, STEPS + 1):
             w.click(BTN_GENERAZIONE)
-            d.park_mouse()
+            d.input.park_mouse()
             w.wait_picture(boards[g], f"Generazione {g}")
         ours = set(segments(pid)) - before
         if counted and shared:
@@ -118,7 +119,7 @@ def run(sc, binary, tool_path, kind):
         w.click(BTN_AVVIO)
         time.sleep(RUN_SECONDS)
         w.click(BTN_ARRESTO)
-        d.park_mouse()
+        d.input.park_mouse()
         g = stopped_generation(w, 874, 607, "after Arresto")
         sc.step(f"  stopped at generation {g}")
         sc.ok(g > STEPS, f"the run made no generation (picture shows generation {g})")
@@ -127,7 +128,7 @@ def run(sc, binary, tool_path, kind):
         reference = w.picture_bytes()
         left, top, width, height = w.picture_area()
         cover = subprocess.Popen(["xlogo", "-geometry", f"500x400+{left + 150}+{top + 100}"],
-                                 env=d._base_env(), stdout=subprocess.DEVNULL,
+                                 env=d.server.client_env(), stdout=subprocess.DEVNULL,
                                  stderr=subprocess.DEVNULL)
         try:
             w.wait_change(reference, 10, "xlogo over the picture")
@@ -143,14 +144,14 @@ def run(sc, binary, tool_path, kind):
         w.click(BTN_CASUALE)
         w.click(BTN_AVVIO)
         for width, height in RESIZES:
-            d.resize(w.wid, width, height)
+            d.windows.resize(w.wid, width, height)
             time.sleep(0.4)
             mine = set(segments(pid)) - before
             if counted:
                 sc.ok(len(mine) <= (1 if shared else 0), f"{len(mine)} shared-memory segments "
                       f"after a resize to {width} x {height} {label}: {mine}")
         w.click(BTN_ARRESTO)
-        d.park_mouse()
+        d.input.park_mouse()
         geometry = w.geometry()
         sc.ok((geometry["width"], geometry["height"]) == RESIZES[-1],
               f"client area {geometry['width']} x {geometry['height']}, expected {RESIZES[-1]}")
@@ -158,7 +159,7 @@ def run(sc, binary, tool_path, kind):
         sc.step(f"  stopped at generation {g}")
 
         sc.step(f"{label}: closing lets go of every segment")
-        w.close(sc)
+        w.close()
         left_over = segments(pid)
         sc.ok(not left_over, f"shared-memory segments left after the close: {left_over}")
 

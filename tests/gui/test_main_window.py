@@ -5,7 +5,7 @@ in every way, an interval that produces nothing, and closing the window during a
 import sys
 import time
 
-from guitest import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, BTN_GENERAZIONE, CLIENT_H, CLIENT_W,
+from harness import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, BTN_GENERAZIONE, CLIENT_H, CLIENT_W,
                      MAIN_LAYOUT, MAIN_TITLE, TXT_TIMER, Desktop, Scenario, args, start_main)
 
 # Each label's caption and where the layout puts it.
@@ -22,14 +22,14 @@ def main():
         with Desktop(binary, "main") as d:
             sc.step("start-up")
             w = start_main(d, tool_path)
-            sc.ok(d.window_name(w.wid) == MAIN_TITLE,
-                  f"title {d.window_name(w.wid)!r}, expected {MAIN_TITLE!r}")
+            title = d.windows.window_name(w.wid)
+            sc.ok(title == MAIN_TITLE, f"title {title!r}, expected {MAIN_TITLE!r}")
             g = w.geometry()
             sc.ok((g["width"], g["height"]) == (CLIENT_W, CLIENT_H),
                   f"client area {g['width']}x{g['height']}, expected {CLIENT_W}x{CLIENT_H}")
             # Centred: the client's centre is within the frame's size of the screen's.
-            frame = [int(v) for v in d.xprop(w.wid, "_NET_FRAME_EXTENTS").split("=")[1]
-                     .split(",")]
+            frame = [int(v) for v in d.windows.xprop(w.wid, "_NET_FRAME_EXTENTS")
+                     .split("=")[1].split(",")]
             dx = g["x"] + g["width"] / 2 - d.SCREEN_W / 2
             dy = g["y"] + g["height"] / 2 - d.SCREEN_H / 2
             sc.ok(abs(dx) <= max(frame[0], frame[1]) + 1 and
@@ -38,11 +38,10 @@ def main():
 
             # The labels' captions are drawn where the layout puts them: dark text pixels
             # within each label's first 30 x 13 pixels.
-            shot = d.screenshot()
+            shot = d.screen.screenshot()
             for name, (lx, ly) in LABELS.items():
-                dark = sum(1 for y in range(ly, ly + 13) for x in range(lx, lx + 30)
-                           if sum(shot.pixel(g["x"] + x, g["y"] + y)) < 200)
-                sc.ok(dark >= 10, f"no caption drawn for {name} at ({lx}, {ly})")
+                sc.ok(shot.shows_text(g["x"] + lx, g["y"] + ly, 30, 13),
+                      f"no caption drawn for {name} at ({lx}, {ly})")
 
             sc.step("before the first fill the picture area is background; steps do nothing")
             w.wait_picture(None, "before the first fill", timeout=5)
@@ -109,7 +108,7 @@ def main():
             before = w.picture_bytes()
             w.click(BTN_AVVIO)
             w.wait_change(before, 10, "Avvio 1 ms")
-            w.close(sc)
+            w.close()
 
     return sc.main(body)
 

@@ -21,22 +21,13 @@ import subprocess
 import sys
 import tempfile
 
-from guitest import (BTN_CASUALE, ERROR_NAME_RE, TXT_HEIGHT, TXT_WIDTH, Desktop,
-                     Scenario, log, source_constant, start_main)
+from harness import (BTN_CASUALE, ERROR_NAME_RE, TXT_HEIGHT, TXT_WIDTH, Desktop, Scenario, log,
+                     program_facts, start_main)
 
 SKIP = 77
 CGROUP_LIMIT = 1 << 30
 AS_LIMIT = 2 << 30
 HUGE = 20000
-
-
-def memory_margin():
-    """The room the program keeps free besides a board, as life/memory_room.h writes it."""
-    mib = source_constant("life/memory_room.h", "kMemoryMargin", r"std::uint64_t\{\d+\} << 20")
-    return int(re.search(r"\{(\d+)\}", mib).group(1)) << 20
-
-
-MARGIN = memory_margin()
 USAGE_FILE = {"v1": "memory.usage_in_bytes", "v2": "memory.current"}
 
 
@@ -123,7 +114,7 @@ def main():
     def body():
         with Desktop(program, f"limits-{kind}") as d:
             w = start_main(d, tool_path)
-            pid = d.proc.pid
+            pid = d.program.proc.pid
             sc.step("the program runs under the limit")
             if kind == "cgroup":
                 with open(f"/proc/{pid}/cgroup") as f:
@@ -143,7 +134,8 @@ def main():
                 with open(os.path.join(group, USAGE_FILE[version])) as f:
                     usage = int(f.read())
                 log(f"  the group's usage: {usage} bytes of {CGROUP_LIMIT}")
-                sc.ok(usage > CGROUP_LIMIT - MARGIN,
+                margin = program_facts(tool_path).memory_margin
+                sc.ok(usage > CGROUP_LIMIT - margin,
                       f"the file left the group at {usage} bytes: not full enough to show "
                       "whether its page cache is taken for room")
 
@@ -159,18 +151,18 @@ def main():
             sc.step(f"{HUGE} x {HUGE}: the error report, not the OOM killer")
             w.set_field(TXT_WIDTH, str(HUGE))
             w.set_field(TXT_HEIGHT, str(HUGE))
-            before = d.screenshot()
+            before = d.screen.screenshot()
             w.click(BTN_CASUALE)
-            dialog = d.wait_window(ERROR_NAME_RE, 60)
-            covered = d.frame_rect(dialog)
+            dialog = d.windows.wait_window(ERROR_NAME_RE, 60)
+            covered = d.windows.frame_rect(dialog)
             sc.ok(w.picture_bytes(exclude=covered) == w.picture_bytes(before, exclude=covered),
                   "the picture around the error report changed")
 
             sc.step("Return (Continua): the old picture stays, Generazione steps it")
-            w.answer_continua(sc, dialog, boards[0], boards[1])
+            w.answer_continua(dialog, boards[0], boards[1])
 
             sc.step("closing the window")
-            w.close(sc)
+            w.close()
 
     try:
         return sc.main(body)

@@ -4,26 +4,29 @@ right edge, and the board is fitted to the picture's new size at the next paint.
 
 import sys
 
-from guitest import (BTN_CASUALE, BTN_GENERAZIONE, BTN_INFORMAZIONI, CLIENT_W, MAX_CLIENT_W,
-                     MIN_CLIENT_H, TXT_HEIGHT, TXT_WIDTH, Desktop, Scenario, args,
-                     largest_client_side, poll_until, start_main)
+from harness import (BTN_CASUALE, BTN_GENERAZIONE, BTN_INFORMAZIONI, CLIENT_W, MAX_CLIENT_W,
+                     MIN_CLIENT_H, TXT_HEIGHT, TXT_WIDTH, Desktop, Scenario, args, poll_until,
+                     program_facts, start_main)
 
 MAX_WIDTH, MIN_HEIGHT = MAX_CLIENT_W, MIN_CLIENT_H
 INFO_RIGHT_GAP = CLIENT_W - BTN_INFORMAZIONI[0]  # 116: the button's left edge from the right
 
-# (requested client size, size it must get, Larghezza, Altezza, command). None: fields as
-# they are (or, for the command, no command: the picture is taller than the screen);
-# "Generazione" steps the board already there.
-CASES = [
-    ((1000, 600), (MAX_WIDTH, 600), "60", "60", "Casuale"),   # wider than allowed
-    ((MAX_WIDTH, 100), (MAX_WIDTH, MIN_HEIGHT), None, None, "Generazione"),  # lower than allowed
-    ((860, 500), (860, 500), "97", "10", "Casuale"),          # the width decides the cell size
-    # As high as an X window can be, and wider: the frame must still fit (openbox lets a window
-    # grow past the screen), and the controls follow the new width.
-    ((4000, 32767), (MAX_WIDTH, largest_client_side()), None, None, None),
-    ((MAX_WIDTH, 500), (MAX_WIDTH, 500), None, None, "Generazione"),
-    ((MAX_WIDTH, 672), (MAX_WIDTH, 672), "60", "60", "Generazione"),  # old board, old size
-]
+
+def cases(largest_client_side):
+    """(requested client size, size it must get, Larghezza, Altezza, command). None: fields as
+    they are (or, for the command, no command: the picture is taller than the screen);
+    "Generazione" steps the board already there. largest_client_side: the highest the program
+    lets its window be (it has no height limit of its own)."""
+    return [
+        ((1000, 600), (MAX_WIDTH, 600), "60", "60", "Casuale"),   # wider than allowed
+        ((MAX_WIDTH, 100), (MAX_WIDTH, MIN_HEIGHT), None, None, "Generazione"),  # too low
+        ((860, 500), (860, 500), "97", "10", "Casuale"),          # the width decides the cells
+        # As high as an X window can be, and wider: the frame must still fit (openbox lets a
+        # window grow past the screen), and the controls follow the new width.
+        ((4000, 32767), (MAX_WIDTH, largest_client_side), None, None, None),
+        ((MAX_WIDTH, 500), (MAX_WIDTH, 500), None, None, "Generazione"),
+        ((MAX_WIDTH, 672), (MAX_WIDTH, 672), "60", "60", "Generazione"),  # old board, old size
+    ]
 
 
 def wait_size(d, w, previous, timeout=10):
@@ -45,10 +48,11 @@ def main():
     sc = Scenario("resize")
 
     def body():
+        resizes = cases(program_facts(tool_path).largest_client_side)
         with Desktop(binary, "resize") as d:
             w = start_main(d, tool_path)
             g = w.geometry()
-            shot = d.screenshot()
+            shot = d.screen.screenshot()
             bx, by, bw, bh = BTN_INFORMAZIONI
             button = shot.crop(g["x"] + bx, g["y"] + by, bw, bh)
             sc.ok(len(set(button[i:i + 3] for i in range(0, len(button), 3))) > 2,
@@ -56,17 +60,17 @@ def main():
 
             size = (g["width"], g["height"])
             board, state = None, None  # state: (columns, rows, generation)
-            for request, expected, width_text, height_text, command in CASES:
+            for request, expected, width_text, height_text, command in resizes:
                 sc.step(f"resize to {request[0]} x {request[1]}, then {command}")
-                d.resize(w.wid, *request)
+                d.windows.resize(w.wid, *request)
                 size = wait_size(d, w, size)
                 sc.ok(size == expected, f"client area {size[0]} x {size[1]} after asking for "
                       f"{request[0]} x {request[1]}, expected {expected[0]} x {expected[1]}")
 
                 # Informazioni: anchored to the top and right edges.
                 g = w.geometry()
-                poll_until(lambda: d.screenshot().crop(g["x"] + size[0] - INFO_RIGHT_GAP,
-                                                       g["y"] + by, bw, bh) == button, 5,
+                poll_until(lambda: d.screen.screenshot().crop(
+                    g["x"] + size[0] - INFO_RIGHT_GAP, g["y"] + by, bw, bh) == button, 5,
                            every=0.1, failure=f"Informazioni is not {INFO_RIGHT_GAP - bw} px "
                            f"from the right edge of a {size[0]} px wide window")
 
@@ -87,10 +91,10 @@ def main():
                 cs = min(area[2] // state[0], area[3] // state[1])
                 sc.step(f"  picture area {area[2]} x {area[3]}: {state[0]} x {state[1]} "
                         f"at {cs} px, generation {state[2]}")
-                d.park_mouse()
+                d.input.park_mouse()
                 w.wait_picture(board, f"{command} at {size[0]} x {size[1]}")
 
-            w.close(sc)
+            w.close()
 
     return sc.main(body)
 

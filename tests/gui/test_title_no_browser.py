@@ -7,7 +7,7 @@ chosen by --wm (or ORVANTO_WM)."""
 import sys
 import time
 
-from guitest import (BTN_CASUALE, BTN_GENERAZIONE, BTN_INFORMAZIONI, MAIN_TITLE, SPLASH_TITLE,
+from harness import (BTN_CASUALE, BTN_GENERAZIONE, BTN_INFORMAZIONI, MAIN_TITLE, SPLASH_TITLE,
                      Desktop, Engine, MainWindow, Scenario, WindowWatcher, args)
 
 SPLASH = SPLASH_TITLE
@@ -23,8 +23,8 @@ def main():
 
     def body():
         with Desktop(binary, "nobrowser") as d:
-            engine, seed = Engine(tool_path), d.fake_seed()
-            d.start_program()  # the desktop knows no https handler
+            engine, seed = Engine(tool_path), d.program.fake_seed()
+            d.program.start()  # the desktop knows no https handler
             w = MainWindow(d, engine, seed)
             with WindowWatcher(d) as watch:
                 sc.step(f"Informazioni {EARLY_CLICK} s after start, the start-up title up")
@@ -34,7 +34,7 @@ def main():
                 sc.ok(appeared is not None, "no title window at start")
                 while time.monotonic() < start + EARLY_CLICK:  # a moment, not a picture
                     time.sleep(0.01)
-                click = d.timed_click(w.wid, BTN_INFORMAZIONI)
+                click = d.input.timed_click(w.wid, BTN_INFORMAZIONI)
                 gone = watch.hidden(SPLASH, appeared, 0)
                 sc.ok(gone is None or gone > click["mono"][0],
                       "the start-up title went away before the click")
@@ -52,13 +52,13 @@ def main():
                 sc.ok(taken is None, f"start-up and Informazioni: {taken}")
 
                 sc.step("the program still responds: Casuale")
-                d.park_mouse()
+                d.input.park_mouse()
                 w.read_background()
                 w.click(BTN_CASUALE)
                 w.wait_picture(engine.board(60, 60, seed), "Casuale after Informazioni")
 
                 sc.step("Informazioni with the title gone: shown ~3 s, nothing else")
-                click = d.timed_click(w.wid, BTN_INFORMAZIONI)
+                click = d.input.timed_click(w.wid, BTN_INFORMAZIONI)
                 shown = watch.shown(SPLASH, click["mono"][0], 3)
                 sc.ok(shown is not None, "Informazioni did not show the title window")
                 hidden = watch.hidden(SPLASH, shown, 10)
@@ -75,7 +75,7 @@ def main():
                 extra = watch.all_names() - {MAIN_TITLE, SPLASH}
                 sc.ok(not extra, f"windows other than the main and title windows: {extra}")
 
-            w.close(sc)
+            w.close()
 
     return sc.main(body)
 

@@ -9,14 +9,13 @@ import sys
 import threading
 import time
 
-from guitest import (BTN_AVVIO, BTN_CASUALE, BTN_INFORMAZIONI, MAIN_TITLE, SPLASH_LAYOUT,
+from harness import (BTN_AVVIO, BTN_CASUALE, BTN_INFORMAZIONI, MAIN_TITLE, SPLASH_LAYOUT,
                      SPLASH_NAME_RE, SPLASH_TITLE, TXT_HEIGHT, TXT_TIMER, TXT_WIDTH, Desktop,
                      Engine, MainWindow, Scenario, SplashPicture, TestFailure, WindowWatcher, args,
-                     info_page_url, poll_until, repo_root, wait_splash_drawn)
+                     poll_until, program_facts, repo_root, wait_splash_drawn)
 
 SPLASH = SPLASH_TITLE
 SPLASH_SIZE = SPLASH_LAYOUT.client_size()
-URL = info_page_url()  # as the program's source writes it
 BLOCK = 2.0  # seconds "Informazioni" holds the program before opening the page
 PAUSE_SHOT = 1.0  # seconds after the click at which the pause is looked at
 TYPED_WIDTH, TYPED_HEIGHT = "45", "33"  # typed while the title window shows
@@ -32,11 +31,12 @@ def check_title_window(d, sc, main_wid, picture, wid=None):
     window, out of the taskbar, drawing its picture and label. Returns its window id. It is up
     for three seconds only: what the window manager says of it is read first, with as few
     commands as can be."""
-    wid = wid or d.wait_window(SPLASH_NAME_RE, 5)
-    props = d.x(["xprop", "-id", str(wid), "_NET_WM_STATE", "_NET_FRAME_EXTENTS"], check=False)
-    stack = d.stacking()
-    outer = d.outer_rect(wid)
-    g = d.geometry(wid)
+    wid = wid or d.windows.wait_window(SPLASH_NAME_RE, 5)
+    props = d.server.run(["xprop", "-id", str(wid), "_NET_WM_STATE", "_NET_FRAME_EXTENTS"],
+                         check=False)
+    stack = d.windows.stacking()
+    outer = d.windows.outer_rect(wid)
+    g = d.windows.geometry(wid)
     state, extents = (next((line for line in props.splitlines() if line.startswith(name)), "")
                       for name in ("_NET_WM_STATE", "_NET_FRAME_EXTENTS"))
     sc.ok("_NET_WM_STATE_ABOVE" in state, f"title window not kept above: {state}")
@@ -64,11 +64,12 @@ def main():
     sc = Scenario("title window")
 
     def body():
+        url = program_facts(tool_path).page_address
         with Desktop(binary, "title") as d:
-            browser_log = d.install_fake_browser()
-            engine, seed = Engine(tool_path), d.fake_seed()
+            d.browser.install()
+            engine, seed = Engine(tool_path), d.program.fake_seed()
             picture = SplashPicture(os.path.join(repo_root(), "resources", "splash.png"))
-            d.start_program()
+            d.program.start()
             w = MainWindow(d, engine, seed)
             with WindowWatcher(d) as watch:
                 sc.step("start-up: the title window over the main window")
@@ -77,11 +78,11 @@ def main():
                 # start (the window manager maps them a little after the program asked).
                 start = min(t for t in (watch.shown(MAIN_TITLE, 0, 5), watch.shown(SPLASH, 0, 5))
                             if t is not None)
-                d.park_mouse()
+                d.input.park_mouse()
                 # The background: just inside the main window's client area (not under the
                 # title window, which is centred and smaller).
                 picture.background = w.read_background()
-                sc.ok(d.window_name(w.wid) == MAIN_TITLE, "main window title")
+                sc.ok(d.windows.window_name(w.wid) == MAIN_TITLE, "main window title")
                 splash = check_title_window(d, sc, w.wid, picture)
                 appeared = watch.shown(SPLASH, start - 1, 5)
                 sc.ok(appeared is not None, "the watcher never saw the title window")
@@ -97,8 +98,8 @@ def main():
 
                 sc.step("Informazioni: the title on screen during the pause, the page after 2 s, "
                         "hidden 3 s later")
-                area = d.outer_rect(splash)
-                click = d.timed_click(w.wid, BTN_INFORMAZIONI)
+                area = d.windows.outer_rect(splash)
+                click = d.input.timed_click(w.wid, BTN_INFORMAZIONI)
                 on_screen = wait_title_on_screen(d, picture, area, click["mono"][0] + PAUSE_SHOT)
                 # Typed during the pause with no click (a click would hand the main window the
                 # keyboard): from Informazioni, the last control, Tab goes round to Casuale,
@@ -109,7 +110,7 @@ def main():
                 # What a person sees a second into the pause: the title picture, drawn.
                 while time.monotonic() < click["mono"][1] + PAUSE_SHOT:
                     time.sleep(0.005)
-                shot = d.grab(area)
+                shot = d.screen.grab(area)
                 shot_at = time.monotonic()
                 sc.ok(shot_at < click["mono"][0] + BLOCK,
                       f"the screen was read {shot_at - click['mono'][0]:.2f} s after the click, "
@@ -134,13 +135,13 @@ def main():
                 sc.ok(after[1] >= AFTER_CLICK_HIDE[0] and after[0] <= AFTER_CLICK_HIDE[1],
                       f"title window hidden {after[0]:.2f}..{after[1]:.2f} s after the click, "
                       f"expected {AFTER_CLICK_HIDE[0]}..{AFTER_CLICK_HIDE[1]}")
-                calls = wait_browser_calls(d, browser_log, 1)
+                calls = wait_browser_calls(d, 1)
                 delay = (calls[0][0] - click["wall"][1], calls[0][0] - click["wall"][0])
                 seen = (f"{on_screen - click['mono'][1]:.3f}..{on_screen - click['mono'][0]:.3f}"
                         if on_screen else f"not within {PAUSE_SHOT}")
-                sc.step(f"  {d.wm_name}: title picture on screen {seen} s, browser called "
+                sc.step(f"  {d.wm.name}: title picture on screen {seen} s, browser called "
                         f"{delay[0]:.3f}..{delay[1]:.3f} s after the click")
-                sc.ok(calls[0][1:] == (1, URL), f"browser got {calls[0][1:]}, expected (1, {URL})")
+                sc.ok(calls[0][1:] == (1, url), f"browser got {calls[0][1:]}, expected (1, {url})")
                 sc.ok(delay[1] >= BLOCK, f"browser called {delay[1]:.3f} s after the click, "
                       f"before the {BLOCK} s pause was over")
                 taken = watch.focus_taken(SPLASH, MAIN_TITLE, click["mono"][0], hidden)
@@ -162,9 +163,9 @@ def main():
                 w.set_field(TXT_TIMER, "1")
                 w.click(BTN_AVVIO)
                 w.wait_change(w.picture_bytes(), 10, "1 ms run")
-                click = d.timed_click(w.wid, BTN_INFORMAZIONI)
-                wid = d.wait_window(SPLASH_NAME_RE, 3)
-                covered = d.frame_rect(wid)  # the title window hides part of the board
+                click = d.input.timed_click(w.wid, BTN_INFORMAZIONI)
+                wid = d.windows.wait_window(SPLASH_NAME_RE, 3)
+                covered = d.windows.frame_rect(wid)  # the title window hides part of the board
                 # Half a second after the click the program is inside its pause, which ends no
                 # sooner than BLOCK s after the click began: screenshots finished by then show
                 # the board as it was when the pause began.
@@ -180,8 +181,8 @@ def main():
                         raise TestFailure("the board changed during the pause of Informazioni")
                     shots += 1
                 sc.step(f"  board unchanged in {shots} screenshots during the pause")
-                calls = wait_browser_calls(d, browser_log, 2)
-                sc.ok(calls[1][1:] == (1, URL), f"browser got {calls[1][1:]}")
+                calls = wait_browser_calls(d, 2)
+                sc.ok(calls[1][1:] == (1, url), f"browser got {calls[1][1:]}")
                 sc.ok(calls[1][0] - click["wall"][0] >= BLOCK,
                       "browser called before the pause was over")
                 w.wait_change(frozen, 5, "the run after the pause of Informazioni", exclude=covered)
@@ -189,8 +190,8 @@ def main():
                       f"unexpected windows: {watch.all_names() - {MAIN_TITLE, SPLASH}}")
 
             sc.step("closing the main window during the run")
-            w.close(sc)
-            sc.ok(len(d.browser_calls(browser_log)) == 2, "the browser was called again")
+            w.close()
+            sc.ok(len(d.browser.calls()) == 2, "the browser was called again")
 
     return sc.main(body)
 
@@ -208,7 +209,7 @@ class Typist(threading.Thread):
     def run(self):
         try:
             for moves, text in self.fields:
-                self.d.keyboard(*moves, "ctrl+a", "BackSpace", text=text)
+                self.d.input.keyboard(*moves, "ctrl+a", "BackSpace", text=text)
             self.finished = time.monotonic()
         except Exception as e:  # reported by done()
             self.error = e
@@ -226,20 +227,21 @@ def wait_title_on_screen(d, picture, area, limit):
     a hundred times a second or more, or None if it did not by `limit`."""
     def seen():
         now = time.monotonic()
-        return None if picture.mismatches(d.grab(area), (0, 0), area[2:], step=29) else now
+        return None if picture.mismatches(d.screen.grab(area), (0, 0), area[2:],
+                                          step=29) else now
 
     return poll_until(seen, limit - time.monotonic(), every=0.002)
 
 
-def wait_browser_calls(d, browser_log, count, timeout=8):
+def wait_browser_calls(d, count, timeout=8):
     def called():
-        calls = d.browser_calls(browser_log)
+        calls = d.browser.calls()
         if len(calls) > count:
             raise TestFailure(f"the browser was called {len(calls)} times, expected {count}")
         return calls if len(calls) == count else None
 
     return poll_until(called, timeout, failure=lambda: (
-        f"the browser was called {len(d.browser_calls(browser_log))} times within {timeout} s, "
+        f"the browser was called {len(d.browser.calls())} times within {timeout} s, "
         f"expected {count}"))
 
 

@@ -5,8 +5,8 @@ root, started, and judged from the screen: the main window with its controls and
 picture at start-up, then a fill and a step compared pixel by pixel with the boards this
 machine's engine computes from the same seed.
 
-    python3 tests/package/test_emulated.py build-deb-arm64/orvanto_VERSION_arm64.deb \\
-        BUILD/tests/expected_board
+    PYTHONPATH=tests/gui python3 tests/package/test_emulated.py \\
+        build-deb-arm64/orvanto_VERSION_arm64.deb BUILD/tests/expected_board
 
 Emulated, the program runs many times slower than natively: every wait is long."""
 
@@ -16,11 +16,9 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gui"))
-import guitest  # noqa: E402
-from guitest import (BTN_CASUALE, BTN_GENERAZIONE, CLIENT_H, CLIENT_W, FIELD_TEXTS,  # noqa: E402
-                     MAIN_LAYOUT, MAIN_TITLE, SPLASH_NAME_RE, Desktop, Engine,
-                     MainWindow, Scenario, SplashPicture, TestFailure, wait_splash_drawn)
+from harness import (BTN_CASUALE, BTN_GENERAZIONE, CLIENT_H, CLIENT_W, FIELD_TEXTS, MAIN_LAYOUT,
+                     MAIN_TITLE, SPLASH_NAME_RE, Desktop, Engine, MainWindow, Scenario,
+                     SplashPicture, TestFailure, repo_root, require, wait_splash_drawn)
 
 # Debian architecture: the emulator that runs its programs, its ELF machine number.
 EMULATORS = {"arm64": ("qemu-aarch64", 183)}
@@ -58,10 +56,8 @@ def controls_without_text(shot, origin):
         if margin is None:
             continue
         left, top, width, height = MAIN_LAYOUT.rect(name)
-        dark = sum(1 for y in range(top + margin, top + height - margin)
-                   for x in range(left + margin, left + width - margin)
-                   if sum(shot.pixel(origin[0] + x, origin[1] + y)) < 200)
-        if dark < 10:
+        if not shot.shows_text(origin[0] + left + margin, origin[1] + top + margin,
+                               width - 2 * margin, height - 2 * margin):
             bare.append(name)
     return bare
 
@@ -78,7 +74,7 @@ def main():
                               text=True, timeout=60, check=True).stdout.strip()
         sc.ok(arch in EMULATORS, f"no emulator known for a package of architecture {arch}")
         emulator, machine = EMULATORS[arch]
-        guitest.require(emulator)
+        require(emulator)
 
         sc.step(f"the {arch} package unpacked into a scratch root")
         root = os.path.join(work, "root")
@@ -90,27 +86,26 @@ def main():
         with Desktop(launcher(os.path.join(work, "orvanto"), emulator, program),
                      "emulated") as d:
             sc.step(f"started under {emulator}: the main window, the title picture over it")
-            picture = SplashPicture(os.path.join(guitest.repo_root(), "resources",
-                                                 "splash.png"))
-            w = MainWindow(d, Engine(tool_path), d.fake_seed())
-            d.start_program()
+            picture = SplashPicture(os.path.join(repo_root(), "resources", "splash.png"))
+            w = MainWindow(d, Engine(tool_path), d.program.fake_seed())
+            d.program.start()
             w.wait_shown(STARTUP)
             picture.background = w.read_background()
-            splash = d.wait_window(SPLASH_NAME_RE, 30)
+            splash = d.windows.wait_window(SPLASH_NAME_RE, 30)
             wait_splash_drawn(d, splash, picture, timeout=10)
-            sc.ok(d.wait_no_window(SPLASH_NAME_RE, 60) is not None,
+            sc.ok(d.windows.wait_no_window(SPLASH_NAME_RE, 60) is not None,
                   "the title window is still up a minute after it appeared")
 
             sc.step("the main window: its title, size, controls and an empty picture area")
-            d.park_mouse()
-            sc.ok(d.window_name(w.wid) == MAIN_TITLE,
-                  f"title {d.window_name(w.wid)!r}, expected {MAIN_TITLE!r}")
+            d.input.park_mouse()
+            title = d.windows.window_name(w.wid)
+            sc.ok(title == MAIN_TITLE, f"title {title!r}, expected {MAIN_TITLE!r}")
             g = w.geometry()
             sc.ok((g["width"], g["height"]) == (CLIENT_W, CLIENT_H),
                   f"client area {g['width']}x{g['height']}, expected {CLIENT_W}x{CLIENT_H}")
             w.read_background()
             w.wait_picture(None, "before the first fill", timeout=PICTURE)
-            bare = controls_without_text(d.screenshot(), (g["x"], g["y"]))
+            bare = controls_without_text(d.screen.screenshot(), (g["x"], g["y"]))
             sc.ok(not bare, "no text drawn on " + ", ".join(bare))
 
             columns, rows = (int(FIELD_TEXTS[n]) for n in ("txtWidth", "txtHeight"))
@@ -123,7 +118,7 @@ def main():
             w.wait_picture(boards[1], "Generazione", timeout=PICTURE)
 
             sc.step("closed: the program ends with code 0")
-            w.close(sc, timeout=60)
+            w.close(timeout=60)
 
     try:
         return sc.main(body)

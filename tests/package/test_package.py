@@ -3,7 +3,7 @@ root of its own with its own package database, so the test needs no lock on the 
 started from its menu entry with gtk-launch on a private X server, closed, and purged again,
 leaving nothing behind.
 
-    python3 tests/package/test_package.py build-deb/orvanto_VERSION_ARCH.deb
+    PYTHONPATH=tests/gui python3 tests/package/test_package.py build-deb/orvanto_VERSION_ARCH.deb
 
 Checks on the way: the package's version is the program's, the window carries the launch's
 startup id and the window class orvanto/Orvanto (also when started under another name)."""
@@ -16,13 +16,11 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gui"))
-import guitest  # noqa: E402
-from guitest import TestFailure  # noqa: E402
+from harness import MAIN_NAME_RE, Desktop, Scenario, TestFailure, repo_root, send_wm_delete
 
 
 def project_version():
-    with open(os.path.join(guitest.repo_root(), "CMakeLists.txt")) as f:
+    with open(os.path.join(repo_root(), "CMakeLists.txt")) as f:
         m = re.search(r"project\(orvanto VERSION ([0-9.]+)", f.read())
     if not m:
         raise TestFailure("no project version in CMakeLists.txt")
@@ -70,10 +68,10 @@ class ScratchRoot:
 def window_of_class(d, classname, timeout=30):
     deadline = time.monotonic() + timeout
     while True:
-        out = d.x(["xdotool", "search", "--onlyvisible", "--classname", f"^{classname}$"],
-                  check=False)
+        out = d.server.run(["xdotool", "search", "--onlyvisible", "--classname",
+                            f"^{classname}$"], check=False)
         for wid in (int(w) for w in out.split()):
-            if re.match(guitest.MAIN_NAME_RE, d.window_name(wid)):
+            if re.match(MAIN_NAME_RE, d.windows.window_name(wid)):
                 return wid
         if time.monotonic() > deadline:
             raise TestFailure(f"no main window of class {classname} within {timeout} s")
@@ -81,21 +79,21 @@ def window_of_class(d, classname, timeout=30):
 
 
 def wm_class(d, wid):
-    return re.findall(r'"([^"]*)"', d.xprop(wid, "WM_CLASS"))
+    return re.findall(r'"([^"]*)"', d.windows.xprop(wid, "WM_CLASS"))
 
 
 def startup_id_on(d, wid):
     """_NET_STARTUP_ID as a window manager finds it: on the window, else on its client leader."""
     for w in (wid, leader_of(d, wid)):
         if w:
-            m = re.search(r'= "(.*)"', d.xprop(w, "_NET_STARTUP_ID"))
+            m = re.search(r'= "(.*)"', d.windows.xprop(w, "_NET_STARTUP_ID"))
             if m:
                 return m.group(1)
     return None
 
 
 def leader_of(d, wid):
-    m = re.search(r"window id # (0x[0-9a-f]+)", d.xprop(wid, "WM_CLIENT_LEADER"))
+    m = re.search(r"window id # (0x[0-9a-f]+)", d.windows.xprop(wid, "WM_CLIENT_LEADER"))
     return int(m.group(1), 16) if m else None
 
 
@@ -106,7 +104,7 @@ def environ_of(pid):
 
 
 def close_and_wait(d, wid, pid, what):
-    guitest.send_wm_delete(d.display, wid)
+    send_wm_delete(d.server.display, wid)
     deadline = time.monotonic() + 15
     while os.path.exists(f"/proc/{pid}") and not is_zombie(pid):
         if time.monotonic() > deadline:
@@ -126,7 +124,7 @@ def main():
     if len(sys.argv) != 2:
         sys.exit(f"usage: {sys.argv[0]} PACKAGE.deb")
     deb = os.path.abspath(sys.argv[1])
-    sc = guitest.Scenario("package")
+    sc = Scenario("package")
     work = tempfile.mkdtemp(prefix="orvanto-package-")
     pids = []
 
@@ -149,10 +147,10 @@ def main():
 
         home = os.path.join(work, "home")
         os.makedirs(home)
-        with guitest.Desktop(os.path.join(root.path, "usr/bin/orvanto"), "package") as d:
+        with Desktop(os.path.join(root.path, "usr/bin/orvanto"), "package") as d:
             env = {k: v for k, v in os.environ.items()
                    if k not in ("XDG_DATA_DIRS", "XDG_CONFIG_DIRS", "LD_PRELOAD", "GTK_MODULES")}
-            env.update(DISPLAY=d.display, DBUS_SESSION_BUS_ADDRESS="disabled:", HOME=home,
+            env.update(DISPLAY=d.server.display, DBUS_SESSION_BUS_ADDRESS="disabled:", HOME=home,
                        XDG_CACHE_HOME=os.path.join(work, "cache"),
                        PATH=os.path.join(root.path, "usr/bin") + ":" + env["PATH"],
                        XDG_DATA_DIRS=os.path.join(root.path, "usr/share") + ":/usr/share",
@@ -166,7 +164,7 @@ def main():
                                           stdin=subprocess.DEVNULL, stdout=err, stderr=err)
             sc.ok(launched.returncode == 0, f"gtk-launch failed ({launched.returncode})")
             wid = window_of_class(d, "orvanto")
-            pid = int(d.x(["xdotool", "getwindowpid", str(wid)]).strip())
+            pid = int(d.server.run(["xdotool", "getwindowpid", str(wid)]).strip())
             pids.append(pid)
             exe = os.readlink(f"/proc/{pid}/exe")
             sc.ok(exe == os.path.join(root.path, "usr/bin/orvanto"),

@@ -5,13 +5,11 @@ those 6 px leaves it no width at all. Widened again, the picture must be back at
 left, with the board fitted to its full width. (Found by the stress run: after a width of 1 px
 the board was painted 5 px too far left, its first column cut.)"""
 
-import os
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gui"))
-from guitest import (BTN_CASUALE, BTN_GENERAZIONE, TXT_HEIGHT, TXT_WIDTH, Desktop,  # noqa: E402
-                     Scenario, args, poll_until, start_main)
+from harness import (BTN_CASUALE, BTN_GENERAZIONE, TXT_HEIGHT, TXT_WIDTH, Desktop, Scenario, args,
+                     poll_until, start_main)
 
 COLUMNS, ROWS = 3, 17  # cells of 35 px in the first window size: a shift shows at once
 
@@ -29,19 +27,19 @@ def main():
             w.set_field(TXT_WIDTH, str(COLUMNS))
             w.set_field(TXT_HEIGHT, str(ROWS))
             w.click(BTN_CASUALE)
-            d.park_mouse()
+            d.input.park_mouse()
             w.wait_picture(boards[0], "Casuale")
             for generation, narrow in ((1, 5), (2, 1)):
                 sc.step(f"{narrow} px wide, back to {size[0]} x {size[1]}, Generazione")
                 for width in (narrow, size[0]):
-                    d.resize(w.wid, width, size[1])
+                    d.windows.resize(w.wid, width, size[1])
                     wait_width(w, width)
                     time.sleep(0.5)  # the program lays itself out again when idle
                 w.click(BTN_GENERAZIONE)
-                d.park_mouse()
+                d.input.park_mouse()
                 w.wait_picture(boards[generation], f"generation {generation} after the window "
                                f"was {narrow} px wide", timeout=10)
-            w.close(sc)
+            w.close()
 
     return sc.main(body)
 

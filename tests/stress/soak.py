@@ -8,14 +8,11 @@ is shown beside it (pixmaps or GCs the program forgot would pile up there).
     soak.py [--minutes M] [--warmup S] [--every S] [--limit-kib K] [--wm WM] ORVANTO"""
 
 import argparse
-import os
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gui"))
-from guitest import (BTN_AVVIO, BTN_CASUALE, MAIN_LAYOUT, TXT_HEIGHT, TXT_TIMER,  # noqa: E402
-                     TXT_WIDTH, Desktop, Scenario, TestFailure, add_wm_option, cpu_seconds, log,
-                     start_main)
+from harness import (BTN_AVVIO, BTN_CASUALE, MAIN_LAYOUT, TXT_HEIGHT, TXT_TIMER, TXT_WIDTH,
+                     Desktop, Scenario, TestFailure, add_wm_option, cpu_seconds, log, start_main)
 
 COLUMNS, ROWS = MAIN_LAYOUT.rect("oImg")[2:]  # the picture's size in the window's first size
 
@@ -41,7 +38,7 @@ def main():
 
     def body():
         with Desktop(a.binary, "soak") as d:
-            w = start_main(d, "")
+            w = start_main(d, None)  # no board is compared
             g = w.geometry()
             area = w.picture_area(g)
             sc.ok((area[2], area[3]) == (COLUMNS, ROWS),
@@ -51,13 +48,14 @@ def main():
             w.set_field(TXT_TIMER, "1")
             empty = w.picture_bytes()
             w.click(BTN_CASUALE)
-            d.park_mouse()
+            d.input.park_mouse()
             first = w.wait_change(empty, 15, "Casuale")
             w.click(BTN_AVVIO)
-            d.park_mouse()
+            d.input.park_mouse()
             w.wait_change(first, 15, "the 1 ms run")
 
-            pid, xpid = d.proc.pid, d.xvfb.pid
+            program = d.program.proc
+            pid, xpid = program.pid, d.server.process.pid
             start = time.monotonic()
             end = start + a.minutes * 60
             samples = []  # (seconds, program KiB, X server KiB, program CPU seconds)
@@ -66,8 +64,8 @@ def main():
             log("     s   program KiB   Xvfb KiB   program CPU s")
             while True:
                 now = time.monotonic()
-                if d.proc.poll() is not None:
-                    raise TestFailure(f"the program ended ({d.proc.returncode}) during the run")
+                if program.poll() is not None:
+                    raise TestFailure(f"the program ended ({program.returncode}) during the run")
                 samples.append((now - start, rss_kib(pid), rss_kib(xpid), cpu_seconds(pid)))
                 s = samples[-1]
                 log(f"  {s[0]:5.0f}  {s[1]:11d}  {s[2]:9d}  {s[3]:13.1f}")
@@ -91,7 +89,7 @@ def main():
             sc.ok(xgrowth <= a.limit_kib,
                   f"the X server's resident memory grew by {xgrowth} KiB after the warm-up "
                   f"(limit {a.limit_kib} KiB): resources of the program left on the server?")
-            w.close(sc, timeout=30)
+            w.close(timeout=30)
 
     return sc.main(body)
 

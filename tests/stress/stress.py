@@ -26,12 +26,11 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gui"))
-from guitest import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, BTN_GENERAZIONE,  # noqa: E402
-                     BTN_INFORMAZIONI, CLIENT_H, CLIENT_W, ERROR_NAME_RE, FIELD_TEXTS,
-                     MAX_CLIENT_W, MIN_CLIENT_H, TXT_HEIGHT, TXT_TIMER, TXT_WIDTH, Desktop,
-                     TestFailure, add_wm_option, default_board_size, largest_client_side, log,
-                     poll_until, repo_root, send_wm_delete, start_main, window_manager)
+from harness import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, BTN_GENERAZIONE, BTN_INFORMAZIONI,
+                     CLIENT_H, CLIENT_W, ERROR_NAME_RE, FIELD_TEXTS, MAX_CLIENT_W, MIN_CLIENT_H,
+                     TXT_HEIGHT, TXT_TIMER, TXT_WIDTH, Desktop, TestFailure, add_wm_option, log,
+                     poll_until, program_facts, repo_root, send_wm_delete, start_main,
+                     window_manager)
 
 # Client rectangles of what can be clicked; "Informazioni" is anchored right (see ranges_at).
 CONTROLS = {"txtWidth": TXT_WIDTH, "txtHeight": TXT_HEIGHT, "Casuale": BTN_CASUALE,
@@ -39,9 +38,7 @@ CONTROLS = {"txtWidth": TXT_WIDTH, "txtHeight": TXT_HEIGHT, "Casuale": BTN_CASUA
             "Arresto": BTN_ARRESTO}
 INFO_RIGHT = CLIENT_W - BTN_INFORMAZIONI[0]
 INFO_TOP, INFO_W, INFO_H = BTN_INFORMAZIONI[1:]
-FIELD_DEFAULT = dict(zip(("txtWidth", "txtHeight"), default_board_size()))
 X_LARGEST = 32767  # the largest side an X window can have
-MAX_CLIENT_H = largest_client_side()  # the main window has no height limit of its own
 
 # Boards up to this many cells are filled; those needing more than twice the physical memory
 # must be refused with the error report. Sizes in between would really be allocated (gigabytes):
@@ -82,6 +79,12 @@ class ProgramCode:
 
 
 program_code = None  # a ProgramCode, set by main
+facts = None  # the program's facts (harness.program_facts), set by main
+
+
+def max_client_h():
+    """The highest the main window can be made: it has no height limit of its own."""
+    return facts.largest_client_side
 
 
 def parse_field(text):
@@ -91,9 +94,11 @@ def parse_field(text):
 
 
 def board_size(texts):
+    defaults = dict(zip(("txtWidth", "txtHeight"), facts.default_board))
+
     def one(field):
         value = parse_field(texts[field])
-        return max(FIELD_DEFAULT[field] if value is None else value, 1)
+        return max(defaults[field] if value is None else value, 1)
     return one("txtWidth"), one("txtHeight")
 
 
@@ -241,7 +246,7 @@ class Sequence:
         else:  # "max": the width is capped, the height is not (beyond the screen)
             w, h = rng.choice([880, 1500, 4000]), rng.choice([1200, 4000, X_LARGEST])
         self.width = min(max(w, 1), MAX_CLIENT_W)
-        self.height = min(max(h, MIN_CLIENT_H), MAX_CLIENT_H)
+        self.height = min(max(h, MIN_CLIENT_H), max_client_h())
         self.widths.add(self.width)
         self.add("resize", kind, w, h)
 
@@ -389,26 +394,21 @@ class Runner:
         self.d, self.tool_path, self.events = d, tool_path, events
         self.log = open(log_path, "w")
         self.w = None
-        self.browser_log = None
         self.info_clicks = 0  # while the browser is installed
         self.done = []
         self.stderr_copies = []
 
     def x(self, *argv, timeout=15):
-        return self.d.x(["xdotool", *map(str, argv)], timeout=timeout)
+        return self.d.server.run(["xdotool", *map(str, argv)], timeout=timeout)
 
     # -- the program's state --
 
     def start(self, browser):
-        apps = os.path.join(self.d.dir, "data", "applications", "fakebrowser.desktop")
-        mimeapps = os.path.join(self.d.dir, "config", "mimeapps.list")
         self.browser = browser
         if browser:
-            self.browser_log = self.d.install_fake_browser()
+            self.d.browser.install()
         else:
-            for path in (apps, mimeapps):
-                if os.path.exists(path):
-                    os.remove(path)
+            self.d.browser.uninstall()
         # Sanitizer build: leaks are reported at exit, the toolkit's own caches aside.
         supp = os.path.join(repo_root(), "tools", "lsan-gtk.supp")
         env = {"ASAN_OPTIONS": "detect_leaks=1:abort_on_error=0:verify_asan_link_order=0",
@@ -416,7 +416,7 @@ class Runner:
         self.w = start_main(self.d, self.tool_path, extra_env=env)
 
     def alive(self, what):
-        code = self.d.proc.poll()
+        code = self.d.program.proc.poll()
         if code is not None:
             raise TestFailure(f"the program ended (exit code {code}) {what}")
 
@@ -452,15 +452,16 @@ class Runner:
             time.sleep(0.01)
 
     def user_time_passed(self, wid, mark):
-        stamp = self.d.user_time(wid)
+        stamp = self.d.windows.user_time(wid)
         return stamp is not None and 0 < (stamp - mark) % 2 ** 32 < 2 ** 31
 
     def program_windows(self):
-        out = self.d.x(["xdotool", "search", "--pid", str(self.d.proc.pid)], check=False)
+        out = self.d.server.run(["xdotool", "search", "--pid", str(self.d.program.proc.pid)],
+                                check=False)
         return [int(w) for w in out.split()]
 
     def window_label(self, wid):
-        name = self.d.x(["xdotool", "getwindowname", str(wid)], check=False).strip()
+        name = self.d.server.run(["xdotool", "getwindowname", str(wid)], check=False).strip()
         return f"{name!r} ({wid:#x})"
 
     def focus_label(self):
@@ -493,7 +494,7 @@ class Runner:
         log(f"  gave the main window the keyboard back (it was with {before})")
 
     def focus(self):
-        out = self.d.x(["xdotool", "getwindowfocus"], check=False).strip()
+        out = self.d.server.run(["xdotool", "getwindowfocus"], check=False).strip()
         return int(out) if out.isdigit() else None
 
     def wait_size(self, width, height, timeout=20):
@@ -578,7 +579,7 @@ class Runner:
             # run goes on once the window has its new size and place; the program lays itself
             # out when it gets to it.
             self.wait_size(min(max(width, 1), MAX_CLIENT_W),
-                           min(max(height, MIN_CLIENT_H), MAX_CLIENT_H))
+                           min(max(height, MIN_CLIENT_H), max_client_h()))
         elif kind == "settle":
             # The window manager applies a resize in its own time, the program lays itself
             # out when it gets to it: wait for both.
@@ -598,15 +599,15 @@ class Runner:
             raise AssertionError(e)
 
     def answer_error_report(self, columns, rows):
-        dialog = self.d.wait_window(ERROR_NAME_RE, 60)
-        self.d.key(dialog, "Return")
-        if self.d.wait_no_window(ERROR_NAME_RE, 30) is None:
+        dialog = self.d.windows.wait_window(ERROR_NAME_RE, 60)
+        self.d.input.key(dialog, "Return")
+        if self.d.windows.wait_no_window(ERROR_NAME_RE, 30) is None:
             raise TestFailure(f"the error report for {columns} x {rows} is still open 30 s "
                               "after Return")
 
     def check(self, columns, rows, steps, cx, cy, gx, gy):
         d, w = self.d, self.w
-        if d.find_windows(ERROR_NAME_RE):
+        if d.windows.find_windows(ERROR_NAME_RE):
             raise TestFailure("an error report is open that no board typed in explains")
         size = w.geometry()
         self.reachable(size["width"] - 1, size["height"] - 1)  # the whole picture is read
@@ -617,7 +618,7 @@ class Runner:
             raise TestFailure(f"check: a picture of {area[2]} x {area[3]} has no room for "
                               f"{columns} x {rows} cells: the window is not the size asked for")
         self.x("mousemove", "--window", w.wid, cx, cy, "click", "1")
-        d.park_mouse()
+        d.input.park_mouse()
         boards = w.engine.boards(columns, rows, w.seed, 0, steps)
         # The title window may still cover the picture for up to 3 s after Informazioni.
         try:
@@ -625,7 +626,7 @@ class Runner:
                            f"(picture {area[2]} x {area[3]})", timeout=60)
             for _ in range(steps):
                 self.x("mousemove", "--window", w.wid, gx, gy, "click", "1")
-            d.park_mouse()
+            d.input.park_mouse()
             w.wait_picture(boards[steps], f"check: {steps} steps of {columns} x {rows}",
                            timeout=60)
         except TestFailure:
@@ -639,15 +640,15 @@ class Runner:
         """Closes the window as a person does; the program must end cleanly."""
         d = self.d
         self.sync()
-        send_wm_delete(d.display, self.w.wid)
+        send_wm_delete(d.server.display, self.w.wid)
         try:
-            code = d.proc.wait(timeout=60)
+            code = d.program.proc.wait(timeout=60)
         except Exception:
             raise TestFailure(f"{what}: the program did not end within 60 s of the close request")
         copy = os.path.join(d.dir, f"program-{len(self.stderr_copies) + 1}.stderr")
-        shutil.copy(d.stderr_path, copy)
+        shutil.copy(d.program.stderr_path, copy)
         self.stderr_copies.append(copy)
-        text = d.program_stderr()
+        text = d.program.stderr()
         for marker in REPORT_MARKERS:
             if marker in text:
                 raise TestFailure(f"{what}: sanitizer report ({marker!r}):\n{text}")
@@ -662,7 +663,7 @@ class Runner:
         button: caught at the event it follows, with where the keyboard focus is."""
         if not self.browser:
             return
-        calls = len(self.d.browser_calls(self.browser_log))
+        calls = len(self.d.browser.calls())
         if calls > self.info_clicks:
             raise TestFailure(f"after event {i} {e!r}: the browser was called {calls} times for "
                               f"{self.info_clicks} clicks on Informazioni; keyboard focus: "
@@ -671,7 +672,7 @@ class Runner:
     def check_browser(self):
         deadline = time.monotonic() + 20
         while True:
-            calls = self.d.browser_calls(self.browser_log)
+            calls = self.d.browser.calls()
             if len(calls) >= self.info_clicks or time.monotonic() > deadline:
                 break
             time.sleep(0.1)
@@ -690,20 +691,22 @@ class Runner:
     def record_screen(self):
         """For a failure: the screen, and the program's windows."""
         d = self.d
-        if d.xvfb is None or d.xvfb.poll() is not None:
+        server, proc = d.server.process, d.program.proc
+        if server is None or server.poll() is not None:
             return
         shot = os.path.join(d.dir, "failure.png")
-        d.x(["import", "-window", "root", shot], check=False, timeout=30)
+        d.server.run(["import", "-window", "root", shot], check=False, timeout=30)
         names = []
-        if d.proc and d.proc.poll() is None:
-            for wid in d.find_windows(".*"):
-                names.append(d.x(["xdotool", "getwindowname", str(wid)], check=False).strip())
+        if proc and proc.poll() is None:
+            for wid in d.windows.find_windows(".*"):
+                names.append(d.server.run(["xdotool", "getwindowname", str(wid)],
+                                          check=False).strip())
         log(f"  screen at the failure: {shot}; the program's visible windows: {names}")
-        if d.proc and d.proc.poll() is None and shutil.which("gdb"):
+        if proc and proc.poll() is None and shutil.which("gdb"):
             # Where it is, should it hang.
             trace = os.path.join(d.dir, "failure-backtrace.txt")
             with open(trace, "w") as f:
-                subprocess.run(["gdb", "-p", str(d.proc.pid), "-batch", "-ex",
+                subprocess.run(["gdb", "-p", str(proc.pid), "-batch", "-ex",
                                 "thread apply all bt 30"], stdout=f, stderr=subprocess.STDOUT,
                                timeout=120, check=False)
             log(f"  the program's threads: {trace}")
@@ -743,7 +746,12 @@ def main():
     add_wm_option(parser)
     a = parser.parse_args()
     seed = a.seed if a.seed is not None else int.from_bytes(os.urandom(4), "little")
-    global program_code
+    global program_code, facts
+    try:
+        facts = program_facts(a.tool)
+    except TestFailure as e:
+        log(f"FAIL stress: {e}")
+        return 1
     program_code = ProgramCode(a.tool)
     events = Sequence(seed, a.events, a.check_every, max(a.min_width, 1)).build()
     program_code.close()
@@ -761,7 +769,7 @@ def main():
     try:
         with Desktop(a.binary, "stress",
                      xvfb_args=("-extension", "MIT-SHM") if a.no_shm else ()) as d:
-            missing = d.give_keys("".join(NON_ASCII + NON_ASCII_DIGITS))
+            missing = d.input.give_keys("".join(NON_ASCII + NON_ASCII_DIGITS))
             if missing:
                 raise TestFailure(f"no free key code for {''.join(missing)!r}")
             runner = Runner(d, a.tool, events, os.path.join(d.dir, "events.log"))

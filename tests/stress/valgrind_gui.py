@@ -5,19 +5,19 @@ no use of uninitialised memory, no definite or possible leak: valgrind's exit co
 (it is 42 on any of those). The toolkit's own start-up caches are suppressed by GLib's file and
 tools/valgrind-gtk.supp; nothing of ours is.
 
-    valgrind_gui.py ORVANTO EXPECTED_BOARD     (a build with -g: RelWithDebInfo)
+    PYTHONPATH=tests/gui python3 tests/stress/valgrind_gui.py ORVANTO EXPECTED_BOARD
 
-Everything is ~7 times slower under valgrind: the timeouts are generous."""
+The program is best built with -g (RelWithDebInfo). Everything is ~7 times slower under
+valgrind: the timeouts are generous."""
 
 import os
 import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gui"))
-from guitest import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, BTN_GENERAZIONE,  # noqa: E402
-                     BTN_INFORMAZIONI, SPLASH_NAME_RE, TXT_TIMER, Desktop, Engine, MainWindow,
-                     Scenario, TestFailure, args, log, poll_until, repo_root, send_wm_delete)
+from harness import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, BTN_GENERAZIONE, BTN_INFORMAZIONI,
+                     SPLASH_NAME_RE, TXT_TIMER, Desktop, Engine, MainWindow, Scenario, TestFailure,
+                     args, log, poll_until, repo_root, send_wm_delete)
 
 SLOW = 120  # seconds for anything that takes a moment without valgrind
 
@@ -44,7 +44,7 @@ def wait_fill(w, since):
         for second in range(since, int(time.time()) + 1):
             if second not in boards:
                 boards[second] = w.engine.board(60, 60, second & 0xFFFFFFFF)
-        shot = w.d.screenshot()
+        shot = w.d.screen.screenshot()
         for second, board in boards.items():
             if w.shows(shot, board) is None:
                 return second & 0xFFFFFFFF
@@ -77,21 +77,21 @@ def main():
                         f"--num-callers=40 --suppressions='{glib_suppressions()}' "
                         f"--suppressions='{ours}' --log-file='{vlog}' '{binary}'\n")
             os.chmod(wrapper, 0o755)
-            d.binary = wrapper
-            browser_log = d.install_fake_browser()
+            d.program.binary = wrapper
+            d.browser.install()
             engine = Engine(tool_path)
             t0 = time.monotonic()
 
             sc.step("start-up under valgrind: the main window, the title window comes and goes")
-            d.start_program(extra_env={"G_SLICE": "always-malloc", "G_DEBUG": "gc-friendly"})
+            d.program.start(extra_env={"G_SLICE": "always-malloc", "G_DEBUG": "gc-friendly"})
             w = MainWindow(d, engine, None)
             w.wait_shown(SLOW)
-            d.wait_window(SPLASH_NAME_RE, SLOW)
-            sc.ok(d.wait_no_window(SPLASH_NAME_RE, SLOW) is not None,
+            d.windows.wait_window(SPLASH_NAME_RE, SLOW)
+            sc.ok(d.windows.wait_no_window(SPLASH_NAME_RE, SLOW) is not None,
                   f"the title window is still up {SLOW} s after start")
             sc.step(f"  main window and title window done {time.monotonic() - t0:.1f} s after "
                     "start")
-            d.park_mouse()
+            d.input.park_mouse()
             w.read_background()
 
             sc.step("Casuale, Generazione")
@@ -106,21 +106,21 @@ def main():
             w.set_field(TXT_TIMER, "20")
             w.click(BTN_AVVIO)
             w.wait_change(w.picture_bytes(), SLOW, "the run")
-            d.park_mouse()
+            d.input.park_mouse()
             time.sleep(1)
             w.click(BTN_ARRESTO)
 
             sc.step("Informazioni: the title window, then the browser")
             w.click(BTN_INFORMAZIONI)
-            poll_until(lambda: d.browser_calls(browser_log), SLOW, every=0.2,
+            poll_until(d.browser.calls, SLOW, every=0.2,
                        failure=f"the browser was not called within {SLOW} s")
-            sc.ok(d.wait_no_window(SPLASH_NAME_RE, SLOW) is not None,
+            sc.ok(d.windows.wait_no_window(SPLASH_NAME_RE, SLOW) is not None,
                   "the title window stayed up after Informazioni")
 
             sc.step("closing the window: valgrind's verdict")
-            send_wm_delete(d.display, w.wid)
+            send_wm_delete(d.server.display, w.wid)
             try:
-                code = d.proc.wait(timeout=SLOW * 2)
+                code = d.program.proc.wait(timeout=SLOW * 2)
             except subprocess.TimeoutExpired:
                 raise TestFailure(f"the program did not end within {SLOW * 2} s of the close")
             with open(vlog, errors="replace") as f:

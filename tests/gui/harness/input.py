@@ -1,0 +1,64 @@
+"""The mouse and the keyboard, as a person uses them (xdotool; XTEST where timing matters)."""
+
+import time
+
+from .xlib import XDisplay
+
+
+class Input:
+    """The mouse and the keyboard, as a person uses them (xdotool; XTEST where timing
+    matters)."""
+
+    def __init__(self, server):
+        self.server = server
+
+    def xdotool(self, *argv, timeout=15):
+        self.server.run(["xdotool", *map(str, argv)], timeout=timeout)
+
+    def click(self, wid, x, y):
+        self.xdotool("mousemove", "--window", wid, x, y, "click", 1)
+
+    def click_control(self, wid, rect):
+        left, top, width, height = rect
+        self.click(wid, left + width // 2, top + height // 2)
+
+    def park_mouse(self):
+        """Out of every window, so no button is drawn highlighted."""
+        self.xdotool("mousemove", 0, 0)
+
+    def give_keys(self, characters):
+        """See XDisplay.give_keys."""
+        with XDisplay(self.server.display) as keyboard:
+            return keyboard.give_keys(characters)
+
+    def set_field(self, wid, rect, text):
+        self.click_control(wid, rect)
+        self.xdotool("key", "--clearmodifiers", "ctrl+a")
+        self.xdotool("key", "BackSpace")
+        if text:
+            self.xdotool("type", "--delay", 20, "--", text, timeout=30)
+
+    def timed_click(self, wid, rect):
+        """Clicks the centre of `rect`; returns the wall-clock and monotonic times just before
+        and just after the click (the button press and release happen in between, a
+        millisecond or so apart)."""
+        left, top, width, height = rect
+        self.xdotool("mousemove", "--window", wid, left + width // 2, top + height // 2)
+        with XDisplay(self.server.display) as x:
+            before = (time.time(), time.monotonic())
+            x.click()
+            after = (time.time(), time.monotonic())
+        return {"wall": (before[0], after[0]), "mono": (before[1], after[1])}
+
+    def key(self, wid, keysym):
+        """Gives window `wid` the keyboard, then presses `keysym`."""
+        self.xdotool("windowfocus", "--sync", wid, timeout=10)
+        self.xdotool("key", keysym)
+
+    def keyboard(self, *keysyms, text=None):
+        """Presses keys, then types `text`, into whatever has the keyboard focus now, as a
+        person does without touching the mouse."""
+        argv = ["key", "--clearmodifiers", *keysyms] if keysyms else []
+        if text:
+            argv += ["type", "--delay", 20, "--", text]
+        self.xdotool(*argv, timeout=30)

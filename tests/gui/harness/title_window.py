@@ -1,0 +1,80 @@
+"""The title window's picture as it must look on screen, and the wait until it does."""
+
+from .image import load_png_rgba
+from .layout import SPLASH_LAYOUT
+from .polling import poll_until
+
+
+class SplashPicture:
+    """The title picture as the window must show it: the PNG drawn unscaled at (0, 0), blended
+    over the window background where it is transparent."""
+
+    LABEL = SPLASH_LAYOUT.rect("lblVersione")  # "ver. 1.0"
+
+    def __init__(self, png_path, background=None):
+        self.width, self.height, self.rgba = load_png_rgba(png_path)
+        self.background = background  # set before use where the picture is transparent
+
+    def expected(self, x, y):
+        """(colour, tolerance) at picture pixel (x, y)."""
+        i = (y * self.width + x) * 4
+        r, g, b, a = self.rgba[i:i + 4]
+        if a == 255:
+            return (r, g, b), 0
+        blend = tuple((c * a + bg * (255 - a) + 127) // 255
+                      for c, bg in zip((r, g, b), self.background))
+        return blend, (0 if a == 0 else 2)
+
+    def in_label(self, x, y, margin=4):
+        lx, ly, lw, lh = self.LABEL
+        return lx - margin <= x < lx + lw + margin and ly - margin <= y < ly + lh + margin
+
+    def mismatches(self, shot, origin, size, step=7):
+        """Sample points (every `step` pixels, the label left out) where the screen differs
+        from the picture."""
+        ox, oy = origin
+        bad = []
+        for y in range(0, min(size[1], self.height), step):
+            for x in range(0, min(size[0], self.width), step):
+                if self.in_label(x, y):
+                    continue
+                want, tol = self.expected(x, y)
+                got = shot.pixel(ox + x, oy + y)
+                if any(abs(a - b) > tol for a, b in zip(got, want)):
+                    bad.append((x, y, got, want))
+        return bad
+
+    def label_pixels(self, shot, origin):
+        """How many pixels of the label's rectangle differ from the picture under it."""
+        ox, oy = origin
+        lx, ly, lw, lh = self.LABEL
+        count = 0
+        for y in range(ly, ly + lh):
+            for x in range(lx, lx + lw):
+                want, tol = self.expected(x, y)
+                got = shot.pixel(ox + x, oy + y)
+                if any(abs(a - b) > tol + 24 for a, b in zip(got, want)):
+                    count += 1
+        return count
+
+
+def wait_splash_drawn(d, wid, picture, timeout=3, geometry=None):
+    """Reads the title window's area (`geometry` if known) from the screen until it shows the
+    picture and the label; returns what it read, or raises with what differs."""
+    g = geometry or d.windows.geometry(wid)
+    area = (g["x"], g["y"], g["width"], g["height"])
+    last = {}
+
+    def drawn():
+        shot = d.screen.grab(area)  # quick: the title window is up for only three seconds
+        last["bad"] = bad = picture.mismatches(shot, (0, 0), area[2:])
+        last["label"] = label = picture.label_pixels(shot, (0, 0))
+        return shot if not bad and label >= 20 else None
+
+    def failure():
+        bad = last["bad"]
+        detail = f"first at {bad[0][:2]}: got {bad[0][2]}, want {bad[0][3]}" if bad else ""
+        return (f"title window: {len(bad)} sample points differ from the picture {detail}; "
+                f"{last['label']} label pixels drawn")
+
+    return poll_until(drawn, timeout, failure=failure)
