@@ -1,0 +1,299 @@
+#include "platform/x_frame.h"
+
+#include <X11/Xutil.h>
+#include <gdk/gdkx.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace platform {
+
+using graphics::ColorToPixel;
+using graphics::kTileHeight;
+using graphics::kTileWidth;
+using graphics::TBitmap;
+using graphics::TPixel;
+using graphics::TRect;
+
+namespace {
+
+bool TakesPixelsAsTheyAre(const GdkVisual* visual) {
+  return visual->type == GDK_VISUAL_TRUE_COLOR && (visual->depth == 24 || visual->depth == 32) &&
+         visual->red_mask == 0xff0000 && visual->green_mask == 0xff00 && visual->blue_mask == 0xff;
+}
+
+bool WordsAsTheyAre(const XImage* image) {
+  const int native = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+  return image->bits_per_pixel == 32 && image->byte_order == native &&
+         image->bytes_per_line % 4 == 0;
+}
+
+void DestroyImage(XImage* image) {
+  if (!image) return;
+  image->data = nullptr;  // ours, not Xlib's to free
+  XDestroyImage(image);
+}
+
+// Sets the flags of the tiles of `r`, a rectangle of whole tiles (those at the picture's right
+// and bottom edges cut short), in `flags`, `across` tiles a row.
+void MarkTiles(const TRect& r, std::uint8_t value, std::vector<std::uint8_t>& flags,
+               std::int32_t across) {
+  for (std::int32_t ty = r.Top / kTileHeight; ty * kTileHeight < r.Bottom; ++ty)
+    for (std::int32_t tx = r.Left / kTileWidth; tx * kTileWidth < r.Right; ++tx)
+      flags[static_cast<std::size_t>(ty * across + tx)] = value;
+}
+
+}  // namespace
+
+std::unique_ptr<TFrame> TFrame::Make(GdkWindow* window, const TBitmap& bitmap) {
+  GdkVisual* visual = gdk_drawable_get_visual(window);
+  if (bitmap.Width() <= 0 || bitmap.Height() <= 0 || !TakesPixelsAsTheyAre(visual)) return nullptr;
+  std::unique_ptr<TFrame> frame(new TFrame);
+  frame->display_ = GDK_WINDOW_XDISPLAY(window);
+  frame->visual_ = GDK_VISUAL_XVISUAL(visual);
+  frame->depth_ = visual->depth;
+  frame->width_ = bitmap.Width();
+  frame->height_ = bitmap.Height();
+  frame->gc_ = XCreateGC(frame->display_, GDK_WINDOW_XID(window), 0, nullptr);
+  // Bits first without shared memory: taking a picture of other colours turns them into pixels.
+  const bool made =
+      frame->Share() || (!frame->shared_ && (frame->MakeBits() || frame->MakePixels()));
+  const TRect picture{0, 0, frame->width_, frame->height_};
+  if (!made || !frame->Take(bitmap, {&picture, 1})) return nullptr;
+  return frame;
+}
+
+bool TFrame::Share() {
+  if (!XShmQueryExtension(display_)) return false;
+  // Rows a whole number of cache lines long, each image on pages of its own: the rows of every
+  // tile then start on a line, and are written around the caches a line at a time.
+  const auto lineWidth = static_cast<unsigned>((width_ + 15) / 16 * 16);
+  auto create = [&] {
+    return XShmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr,
+                           &segment_, lineWidth, static_cast<unsigned>(height_));
+  };
+  XImage* image = create();
+  if (!image) return false;
+  if (!WordsAsTheyAre(image)) {
+    XDestroyImage(image);
+    return false;
+  }
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t imageBytes =
+      static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height_);
+  const std::size_t bytes = (imageBytes + page - 1) / page * page;
+  segment_.shmid = shmget(IPC_PRIVATE, 2 * bytes, IPC_CREAT | 0600);
+  if (segment_.shmid < 0) {
+    XDestroyImage(image);
+    return false;
+  }
+  void* memory = shmat(segment_.shmid, nullptr, 0);
+  bool attached = false;
+  if (memory != reinterpret_cast<void*>(-1)) {
+    segment_.shmaddr = static_cast<char*>(memory);
+    segment_.readOnly = False;
+    // A server on another machine refuses the segment; the refusal comes as an X error.
+    gdk_error_trap_push();
+    XShmAttach(display_, &segment_);
+    XSync(display_, False);
+    attached = gdk_error_trap_pop() == 0;
+  }
+  // Marked for removal at once: it goes when both sides have detached, even if we crash.
+  shmctl(segment_.shmid, IPC_RMID, nullptr);
+  if (!attached) {
+    if (memory != reinterpret_cast<void*>(-1)) shmdt(memory);
+    XDestroyImage(image);
+    segment_ = {};
+    return false;
+  }
+  image->data = segment_.shmaddr;
+  images_[0] = image;
+  images_[1] = create();
+  shared_ = true;  // from here on the destructor lets go of the segment
+  form_ = Form::kShared;
+  if (!images_[1]) return false;
+  images_[1]->data = segment_.shmaddr + bytes;
+  tilesAcross_ = (width_ + kTileWidth - 1) / kTileWidth;
+  otherLacks_.assign(static_cast<std::size_t>(tilesAcross_) *
+                         static_cast<std::size_t>((height_ + kTileHeight - 1) / kTileHeight),
+                     0);
+  completionType_ = XShmGetEventBase(display_) + ShmCompletion;
+  gdk_window_add_filter(nullptr, Completed, this);
+  return true;
+}
+
+bool TFrame::MakeBits() {
+  XImage* image =
+      XCreateImage(display_, visual_, 1, XYBitmap, 0, nullptr, static_cast<unsigned>(width_),
+                   static_cast<unsigned>(height_), 32, 0);
+  if (!image) return false;
+  // Bits in the order they are written: byte by byte, Xlib reorders them for the server if it
+  // wants another.
+  image->byte_order = image->bitmap_bit_order;
+  bits_.resize(static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height_));
+  image->data = reinterpret_cast<char*>(bits_.data());
+  images_[0] = image;
+  form_ = Form::kBits;
+  XSetForeground(display_, gc_, ColorToPixel(graphics::clWhite));
+  XSetBackground(display_, gc_, ColorToPixel(graphics::clBlack));
+  return true;
+}
+
+bool TFrame::MakePixels() {
+  XImage* image =
+      XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr,
+                   static_cast<unsigned>(width_), static_cast<unsigned>(height_), 32, 0);
+  if (!image) return false;
+  if (!WordsAsTheyAre(image)) {
+    XDestroyImage(image);
+    return false;
+  }
+  pixels_.resize(static_cast<std::size_t>(image->bytes_per_line / 4) *
+                 static_cast<std::size_t>(height_));
+  image->data = reinterpret_cast<char*>(pixels_.data());
+  images_[0] = image;
+  form_ = Form::kPixels;
+  return true;
+}
+
+int TFrame::ImageAt(unsigned long offset) const {
+  return images_[1] && offset == static_cast<unsigned long>(images_[1]->data - segment_.shmaddr)
+             ? 1
+             : 0;
+}
+
+bool TFrame::IsCompletion(const XEvent& event) const {
+  return event.type == completionType_ &&
+         reinterpret_cast<const XShmCompletionEvent&>(event).shmseg == segment_.shmseg;
+}
+
+GdkFilterReturn TFrame::Completed(GdkXEvent* xevent, GdkEvent*, gpointer self) noexcept {
+  auto& frame = *static_cast<TFrame*>(self);
+  const auto& event = *static_cast<const XEvent*>(xevent);
+  if (!frame.IsCompletion(event)) return GDK_FILTER_CONTINUE;
+  unsigned& inFlight = frame.batchesInFlight_[frame.ImageAt(
+      reinterpret_cast<const XShmCompletionEvent&>(event).offset)];
+  if (inFlight > 0) --inFlight;
+  return GDK_FILTER_REMOVE;
+}
+
+Bool TFrame::IsOurCompletion(Display*, XEvent* event, XPointer self) noexcept {
+  return reinterpret_cast<const TFrame*>(self)->IsCompletion(*event) ? True : False;
+}
+
+TFrame::~TFrame() {
+  if (gc_) XFreeGC(display_, gc_);
+  if (shared_) {
+    if (completionType_) gdk_window_remove_filter(nullptr, Completed, this);
+    XShmDetach(display_, &segment_);
+    XFlush(display_);  // the server lets go of the segment now, not at its next request
+    shmdt(segment_.shmaddr);
+  }
+  DestroyImage(images_[0]);
+  DestroyImage(images_[1]);
+}
+
+void TFrame::WaitUntilRead(int image) {
+  if (batchesInFlight_[image] == 0) return;
+  // After the round trip the server is done with every request, and the events it sent for
+  // them wait in the queue: taken out here, so that they are not counted again later.
+  XSync(display_, False);
+  XEvent event;
+  while (XCheckIfEvent(display_, &event, IsOurCompletion, reinterpret_cast<XPointer>(this))) {
+  }
+  batchesInFlight_[0] = batchesInFlight_[1] = 0;
+}
+
+void TFrame::CopyPixels(const TBitmap& bitmap, const TRect& r, XImage* image) {
+  const std::ptrdiff_t stride = image->bytes_per_line / 4;
+  TPixel* pixels = reinterpret_cast<TPixel*>(image->data);
+  // The server reads a shared image next, from its own processor: the rows need no room in
+  // this one's caches.
+  bitmap.CopyRows(r, pixels + r.Top * stride + r.Left, stride, shared_);
+}
+
+// The tiles the other image lacks, each row of them as one run.
+void TFrame::CopyLackingTiles(const XImage& from, XImage& to) const {
+  const std::int32_t tilesDown = (height_ + kTileHeight - 1) / kTileHeight;
+  for (std::int32_t ty = 0; ty < tilesDown; ++ty) {
+    const std::uint8_t* row = otherLacks_.data() + ty * tilesAcross_;
+    for (std::int32_t tx = 0; tx < tilesAcross_;) {
+      if (!row[tx]) {
+        ++tx;
+        continue;
+      }
+      const std::int32_t start = tx;
+      while (tx < tilesAcross_ && row[tx]) ++tx;
+      const std::int32_t left = start * kTileWidth, right = std::min(tx * kTileWidth, width_);
+      for (std::int32_t y = ty * kTileHeight; y < std::min((ty + 1) * kTileHeight, height_); ++y) {
+        const std::ptrdiff_t at = std::ptrdiff_t{y} * from.bytes_per_line + left * 4;
+        std::memcpy(to.data + at, from.data + at, static_cast<std::size_t>(right - left) * 4);
+      }
+    }
+  }
+}
+
+bool TFrame::Take(const TBitmap& bitmap, std::span<const TRect> changed) {
+  switch (form_) {
+    case Form::kShared: {
+      // Changes come in whole tiles: each is either taken from the bitmap or kept as it is.
+      if (batchesInFlight_[current_] > 0) {
+        const int next = 1 - current_;
+        WaitUntilRead(next);
+        for (const TRect& r : changed) MarkTiles(r, 0, otherLacks_, tilesAcross_);
+        CopyLackingTiles(*images_[current_], *images_[next]);
+        std::fill(otherLacks_.begin(), otherLacks_.end(), std::uint8_t{0});
+        current_ = next;
+      }
+      for (const TRect& r : changed) {
+        CopyPixels(bitmap, r, images_[current_]);
+        MarkTiles(r, 1, otherLacks_, tilesAcross_);
+      }
+      return true;
+    }
+    case Form::kBits:
+      for (const TRect& r : changed) {
+        const TRect bytes{r.Left / 8 * 8, r.Top, r.Right, r.Bottom};
+        XImage* image = images_[0];
+        if (!bitmap.CopyRowBits(bytes,
+                                bits_.data() + r.Top * image->bytes_per_line + bytes.Left / 8,
+                                image->bytes_per_line, image->bitmap_bit_order == MSBFirst)) {
+          // Another colour came in: from now on the picture goes as pixels.
+          DestroyImage(image);
+          images_[0] = nullptr;
+          bits_ = {};
+          if (!MakePixels()) return false;
+          const TRect picture{0, 0, width_, height_};
+          return Take(bitmap, {&picture, 1});
+        }
+      }
+      return true;
+    case Form::kPixels:
+      for (const TRect& r : changed) CopyPixels(bitmap, r, images_[0]);
+      return true;
+  }
+  return true;
+}
+
+void TFrame::Put(GdkWindow* window, std::span<const TRect> parts) {
+  XImage* image = images_[current_];
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const TRect& r = parts[i];
+    const auto width = static_cast<unsigned>(r.Width()), height = static_cast<unsigned>(r.Height());
+    if (shared_) {
+      const bool last = i + 1 == parts.size();
+      XShmPutImage(display_, GDK_WINDOW_XID(window), gc_, image, r.Left, r.Top, r.Left, r.Top,
+                   width, height, last ? True : False);
+      if (last) ++batchesInFlight_[current_];
+    } else {
+      XPutImage(display_, GDK_WINDOW_XID(window), gc_, image, r.Left, r.Top, r.Left, r.Top, width,
+                height);
+    }
+  }
+}
+
+}  // namespace platform
