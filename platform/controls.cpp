@@ -37,10 +37,6 @@ TControl::TControl(TComponentHost& owner, const ComponentLayout& layout, GtkWidg
   gtk_widget_show(widget_);
 }
 
-TControl::~TControl() {
-  if (widget_) g_signal_handler_disconnect(widget_, destroyHandler_);
-}
-
 TRect TControl::Place(std::int32_t areaWidth, std::int32_t areaHeight) {
   // Anchored to both sides, the near edge never moves and the size shrinks to nothing at most:
   // moving the edge instead would lose it for good once the area grows again.
@@ -114,10 +110,6 @@ TButton::TButton(TComponentHost& owner, const ComponentLayout& layout, std::int3
     : TControl(owner, layout, gtk_button_new_with_label(layout.caption.c_str()), areaWidth,
                areaHeight) {
   clickedHandler_ = Connect(widget_, "clicked", ButtonClicked, this);
-}
-
-TButton::~TButton() {
-  if (widget_) g_signal_handler_disconnect(widget_, clickedHandler_);
 }
 
 std::string TButton::Caption() const {

@@ -13,6 +13,7 @@
 #include "graphics/bitmap.h"
 #include "platform/component_host.h"
 #include "platform/layout.h"
+#include "platform/signal_connection.h"
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GSource GSource;
@@ -40,8 +41,6 @@ class TComponent {
 // in (the window's client area, or a picture) changes size.
 class TControl : public TComponent {
  public:
-  ~TControl() override;
-
   std::int32_t Left() const { return bounds_.Left; }
   std::int32_t Top() const { return bounds_.Top; }
   std::int32_t Width() const { return bounds_.Width(); }
@@ -64,7 +63,7 @@ class TControl : public TComponent {
  private:
   Anchors anchors_;
   std::int32_t marginRight_, marginBottom_;  // design distances from the area's far edges
-  unsigned long destroyHandler_ = 0;
+  TSignalConnection destroyHandler_;
 };
 
 class TLabel : public TControl {
@@ -90,12 +89,11 @@ class TButton : public TControl {
  public:
   TButton(TComponentHost& owner, const ComponentLayout& layout, std::int32_t areaWidth,
           std::int32_t areaHeight);
-  ~TButton() override;
   std::string Caption() const;
   TNotifyEvent OnClick;
 
  private:
-  unsigned long clickedHandler_ = 0;
+  TSignalConnection clickedHandler_;
 };
 
 // A timer on the window's event loop. While enabled with an interval above 0 it ticks every

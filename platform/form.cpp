@@ -81,11 +81,9 @@ TForm::TForm(TFormHost& app, FormLayout layout)
   deleteHandler_ = Connect(window_.get(), "delete-event", DeleteEvent, this);
 }
 
-TForm::~TForm() {
-  g_signal_handler_disconnect(window_.get(), showHandler_);
-  g_signal_handler_disconnect(window_.get(), deleteHandler_);
-  // The members do the rest: timers stop, pictures let go of their widgets, the window goes.
-}
+// The members do it all: the window's handlers are disconnected, timers stop, pictures let go
+// of their widgets, the window goes.
+TForm::~TForm() = default;
 
 void TForm::Dispatch(const TNotifyEvent& handler) noexcept {
   app_.Dispatch(handler);

@@ -14,6 +14,7 @@
 #include "platform/controls.h"
 #include "platform/form_host.h"
 #include "platform/image.h"
+#include "platform/signal_connection.h"
 
 typedef struct _GtkWidget GtkWidget;
 
@@ -123,7 +124,8 @@ class TForm : public TComponentHost, public TComponent {
   bool bound_ = false;
   bool centre_ = false;
   bool shownBefore_ = false;
-  unsigned long showHandler_ = 0, deleteHandler_ = 0;
+  // Disconnected first, while the window is still there.
+  TSignalConnection showHandler_, deleteHandler_;
 };
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 
 #include "platform/glib_util.h"
 #include "platform/shell.h"
+#include "platform/signal_connection.h"
 
 namespace platform {
 
@@ -48,12 +49,14 @@ inline void SetAccessibleName(GtkWidget* widget, const std::string& name) {
   if (widget && !name.empty()) atk_object_set_name(gtk_widget_get_accessible(widget), name.c_str());
 }
 
-// Connects a typed handler: the compiler checks the signature that G_CALLBACK would erase.
+// Connects a typed handler, until the connection goes: the compiler checks the signature that
+// G_CALLBACK would erase.
 template <class Ret, class... Args>
-gulong Connect(gpointer instance, const char* signal, Ret (*handler)(Args...) noexcept,
-               gpointer data, bool after = false) {
-  return g_signal_connect_data(instance, signal, reinterpret_cast<GCallback>(handler), data,
-                               nullptr, after ? G_CONNECT_AFTER : GConnectFlags{});
+TSignalConnection Connect(gpointer instance, const char* signal, Ret (*handler)(Args...) noexcept,
+                          gpointer data, bool after = false) {
+  return {instance,
+          g_signal_connect_data(instance, signal, reinterpret_cast<GCallback>(handler), data,
+                                nullptr, after ? G_CONNECT_AFTER : GConnectFlags{})};
 }
 
 }  // namespace platform

@@ -62,13 +62,7 @@ TImage::TImage(TComponentHost& owner, const ComponentLayout& layout, std::int32_
 }
 
 TImage::~TImage() {
-  bitmap_.OnChange = nullptr;
-  if (widget_) {
-    g_signal_handler_disconnect(widget_, exposeHandler_);
-    g_signal_handler_disconnect(widget_, unrealizeHandler_);
-    g_signal_handler_disconnect(widget_, visibilityHandler_);
-    if (stateHandler_) g_signal_handler_disconnect(toplevel_, stateHandler_);
-  }
+  bitmap_.OnChange = nullptr;  // the handlers go with the members, before the picture
 }
 
 void TImage::SetAccessibleDescription(const std::function<std::string()>& describe) {

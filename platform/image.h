@@ -8,6 +8,7 @@
 
 #include "graphics/bitmap.h"
 #include "platform/controls.h"
+#include "platform/signal_connection.h"
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GdkEventExpose GdkEventExpose;
@@ -55,15 +56,15 @@ class TImage : public TControl {
 
   graphics::TBitmap bitmap_;
   std::unique_ptr<TPictureAccessible> accessible_;  // reads bitmap_
-  unsigned long exposeHandler_ = 0, unrealizeHandler_ = 0, visibilityHandler_ = 0;
-  bool fullyObscured_ = false;  // as the X server last said
+  bool fullyObscured_ = false;                      // as the X server last said
   // The window whose return from an icon shows the picture again; watched from the first time
   // the picture could not be seen.
   GtkWidget* toplevel_ = nullptr;
-  unsigned long stateHandler_ = 0;
   // The bitmap as the X server takes it, kept equal to the bitmap while the control can be
   // seen; made when first needed and again for every new bitmap size.
   std::unique_ptr<TFrame> frame_;
+  // Disconnected first, so that no handler runs on a picture being taken apart.
+  TSignalConnection exposeHandler_, unrealizeHandler_, visibilityHandler_, stateHandler_;
 };
 
 }  // namespace platform

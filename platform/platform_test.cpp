@@ -7,6 +7,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/application.h"
@@ -214,6 +215,54 @@ TEST(PlatformLifetime, DestroyingAWindowRemovesItsTimers) {
   // A source left behind would call into the destroyed timer.
   EXPECT_EQ(g_main_context_find_source_by_user_data(nullptr, timer), nullptr);
   RunFor(50);
+}
+
+void CountEmission(GObject*, gpointer count) noexcept {
+  ++*static_cast<int*>(count);
+}
+void CountWarning(const gchar*, GLogLevelFlags, const gchar*, gpointer count) {
+  ++*static_cast<int*>(count);
+}
+
+// A connection disconnects its handler when it goes, once, after any number of moves; and when
+// its object went first, or the toolkit dropped the handler of a destroyed widget, it leaves them
+// alone without a word from GLib.
+TEST(SignalConnection, DisconnectsOnceAndOnlyWhatIsStillThere) {
+  TApplication app;
+  int warnings = 0;
+  const guint logHandler = g_log_set_handler(
+      "GLib-GObject", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL),
+      CountWarning, &warnings);
+  const ObjectPtr<GtkWidget> button(GTK_WIDGET(g_object_ref_sink(gtk_button_new())));
+  int clicks = 0;
+  {
+    TSignalConnection outer;
+    {
+      TSignalConnection first = Connect(button.get(), "clicked", CountEmission, &clicks);
+      gtk_button_clicked(GTK_BUTTON(button.get()));
+      outer = std::move(first);
+    }
+    gtk_button_clicked(GTK_BUTTON(button.get()));
+    EXPECT_EQ(clicks, 2) << "the moved-from connection disconnected the handler";
+    EXPECT_TRUE(outer);
+  }
+  gtk_button_clicked(GTK_BUTTON(button.get()));
+  EXPECT_EQ(clicks, 2) << "the handler outlived its connection";
+
+  {  // the toolkit drops a destroyed widget's handlers before it is finalized
+    GtkWidget* destroyed = GTK_WIDGET(g_object_ref_sink(gtk_button_new()));
+    const TSignalConnection connection = Connect(destroyed, "clicked", CountEmission, &clicks);
+    gtk_widget_destroy(destroyed);
+    g_object_unref(destroyed);  // finalized here, before the connection goes
+  }
+  {
+    const ObjectPtr<GtkWidget> destroyed(GTK_WIDGET(g_object_ref_sink(gtk_button_new())));
+    const TSignalConnection connection =
+        Connect(destroyed.get(), "clicked", CountEmission, &clicks);
+    gtk_widget_destroy(destroyed.get());  // dropped, still alive when the connection goes
+  }
+  g_log_remove_handler("GLib-GObject", logHandler);
+  EXPECT_EQ(warnings, 0) << "a connection disconnected a handler that was no longer there";
 }
 
 // Answers the error report, once it is up, with the given response; records its text.
