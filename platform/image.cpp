@@ -88,9 +88,9 @@ int TImage::VisibilityChanged(GtkWidget* widget, GdkEventVisibility* event, void
 // picture it kept, with no expose: the control asks for one itself.
 void TImage::WatchRestore() {
   if (stateHandler_) return;
-  toplevel_ = gtk_widget_get_toplevel(widget_);
-  if (GTK_IS_WINDOW(toplevel_))
-    stateHandler_ = Connect(toplevel_, "window-state-event", Restored, this);
+  GtkWidget* toplevel = gtk_widget_get_toplevel(widget_);
+  if (GTK_IS_WINDOW(toplevel))
+    stateHandler_ = Connect(toplevel, "window-state-event", Restored, this);
 }
 
 int TImage::Restored(GtkWidget*, GdkEventWindowState* event, void* self) noexcept {

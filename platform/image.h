@@ -57,13 +57,12 @@ class TImage : public TControl {
   graphics::TBitmap bitmap_;
   std::unique_ptr<TPictureAccessible> accessible_;  // reads bitmap_
   bool fullyObscured_ = false;                      // as the X server last said
-  // The window whose return from an icon shows the picture again; watched from the first time
-  // the picture could not be seen.
-  GtkWidget* toplevel_ = nullptr;
   // The bitmap as the X server takes it, kept equal to the bitmap while the control can be
   // seen; made when first needed and again for every new bitmap size.
   std::unique_ptr<TFrame> frame_;
-  // Disconnected first, so that no handler runs on a picture being taken apart.
+  // Disconnected first, so that no handler runs on a picture being taken apart. stateHandler_
+  // watches the window whose return from an icon shows the picture again, from the first time
+  // the picture could not be seen.
   TSignalConnection exposeHandler_, unrealizeHandler_, visibilityHandler_, stateHandler_;
 };
 
