@@ -299,13 +299,37 @@ bool TForm::PaintOnScreen(std::chrono::milliseconds limit) {
   return viewable;
 }
 
+// On a desktop of several monitors the screen a person looks at is the monitor of the window
+// they work in: the active one of ours, else any other of ours that shows, else the monitor
+// under the mouse.
 void TForm::CentreOnScreen() {
   gint width = 0, height = 0;
   GtkWindow* window = GTK_WINDOW(window_.get());
   gtk_window_get_size(window, &width, &height);
   GdkScreen* screen = gtk_window_get_screen(window);
-  gtk_window_move(window, (gdk_screen_get_width(screen) - width) / 2,
-                  (gdk_screen_get_height(screen) - height) / 2);
+  GtkWindow* beside = nullptr;
+  const ListPtr toplevels(gtk_window_list_toplevels());
+  for (GList* l = toplevels.get(); l; l = l->next) {
+    auto* other = static_cast<GtkWindow*>(l->data);
+    if (other == window || !gtk_widget_get_visible(GTK_WIDGET(other)) ||
+        !gtk_widget_get_window(GTK_WIDGET(other)))
+      continue;
+    if (!beside || gtk_window_is_active(other)) beside = other;
+  }
+  gint monitor = 0;
+  if (beside) {
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(beside)), &frame);
+    monitor = gdk_screen_get_monitor_at_point(screen, frame.x + frame.width / 2,
+                                              frame.y + frame.height / 2);
+  } else {
+    gint x = 0, y = 0;
+    gdk_display_get_pointer(gdk_screen_get_display(screen), nullptr, &x, &y, nullptr);
+    monitor = gdk_screen_get_monitor_at_point(screen, x, y);
+  }
+  GdkRectangle area;
+  gdk_screen_get_monitor_geometry(screen, monitor, &area);
+  gtk_window_move(window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
 }
 
 void TForm::Close() {

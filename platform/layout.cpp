@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -174,15 +175,32 @@ FormLayout ParseLayout(std::string_view source, std::string_view text) {
       layout.components.push_back(std::move(c));
   }
 
-  // Tab orders are unique, and labels name controls that exist.
+  // Tab orders are unique, and every name a component gives for another thing is of the kind
+  // that thing must be: a label names a control that takes the keyboard, a handler is no
+  // component.
   std::set<std::int32_t> tabOrders;
-  for (const auto& c : layout.components) {
+  std::map<std::string, ComponentKind> kinds;
+  kinds.emplace(layout.form.name, layout.form.kind);
+  for (const auto& c : layout.components) kinds.emplace(c.name, c.kind);
+  auto refused = [&](const ComponentLayout& c, const std::string& property,
+                     const std::string& target, const std::string& why) {
+    return LayoutError(where + ": " + c.name + "." + property + ": " + target + " " + why);
+  };
+  auto check = [&](const ComponentLayout& c) {
+    for (const auto& [event, handler] : c.events)
+      if (kinds.contains(handler))
+        throw refused(c, event, handler, "is a component, not a handler");
     if (c.tabOrder && !tabOrders.insert(*c.tabOrder).second)
-      throw LayoutError(where + ": " + c.name + ": tab order used twice");
+      throw refused(c, "TabOrder", std::to_string(*c.tabOrder), "is used twice");
     const std::string target = c.Property("FocusControl");
-    if (!target.empty() && !names.contains(target))
-      throw LayoutError(where + ": " + c.name + ": FocusControl " + target + " does not exist");
-  }
+    if (target.empty()) return;
+    const auto it = kinds.find(target);
+    if (it == kinds.end()) throw refused(c, "FocusControl", target, "does not exist");
+    if (it->second != ComponentKind::kEdit && it->second != ComponentKind::kButton)
+      throw refused(c, "FocusControl", target, "does not take the keyboard");
+  };
+  check(layout.form);
+  for (const auto& c : layout.components) check(c);
   return layout;
 }
 

@@ -87,11 +87,51 @@ TEST(ParseLayout, RejectsMalformedLayouts) {
       {"bad window number", "[f]\nKind=Form\nClientWidth=wide\n"},
       {"bad window flag", "[f]\nKind=Form\nTakesFocus=no\n"},
       {"empty handler", form + "[b]\nKind=Button\nOnClick=\n"},
-      {"tab order twice", form + "[a]\nKind=Button\nTabOrder=1\n[b]\nKind=Edit\nTabOrder=1\n"},
-      {"label for nothing", form + "[l]\nKind=Label\nFocusControl=txtNone\n"},
   };
   for (const auto& [what, text] : cases)
     EXPECT_THROW(ParseLayout("test", text), LayoutError) << what;
+}
+
+// A name given for another thing must be of that thing's kind; the refusal names the layout,
+// the property and the name.
+TEST(ParseLayout, RefusesNamesOfTheWrongKind) {
+  const std::string form =
+      "[f]\nKind=Form\n[txt]\nKind=Edit\n[btn]\nKind=Button\n[img]\nKind=Image\n"
+      "[tmr]\nKind=Timer\n[lbl]\nKind=Label\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"label for nothing", form + "[l]\nKind=Label\nFocusControl=txtNone\n",
+       "test: l.FocusControl: txtNone does not exist"},
+      {"label for a timer", form + "[l]\nKind=Label\nFocusControl=tmr\n",
+       "test: l.FocusControl: tmr does not take the keyboard"},
+      {"label for the window", form + "[l]\nKind=Label\nFocusControl=f\n",
+       "test: l.FocusControl: f does not take the keyboard"},
+      {"label for a picture", form + "[l]\nKind=Label\nFocusControl=img\n",
+       "test: l.FocusControl: img does not take the keyboard"},
+      {"label for a label", form + "[l]\nKind=Label\nFocusControl=lbl\n",
+       "test: l.FocusControl: lbl does not take the keyboard"},
+      {"tab order twice", form + "[a]\nKind=Button\nTabOrder=1\n[b]\nKind=Edit\nTabOrder=1\n",
+       "test: b.TabOrder: 1 is used twice"},
+      {"button handled by a component", form + "[b]\nKind=Button\nOnClick=tmr\n",
+       "test: b.OnClick: tmr is a component, not a handler"},
+      {"timer handled by the window", form + "[t]\nKind=Timer\nOnTimer=f\n",
+       "test: t.OnTimer: f is a component, not a handler"},
+      {"window shown to a component", "[f]\nKind=Form\nOnShow=btn\n[btn]\nKind=Button\n",
+       "test: f.OnShow: btn is a component, not a handler"},
+  };
+  for (const Case& c : cases) {
+    try {
+      ParseLayout("test", c.text);
+      ADD_FAILURE() << c.what << ": accepted";
+    } catch (const LayoutError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message) << c.what;
+    }
+  }
+  EXPECT_NO_THROW(ParseLayout("test", form + "[l]\nKind=Label\nFocusControl=btn\n"));
 }
 
 }  // namespace
