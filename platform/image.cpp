@@ -25,6 +25,20 @@ using graphics::TRect;
 
 namespace {
 
+// What the picture does, for whoever must find out why a picture on screen is wrong: GLib prints
+// it to stderr where G_MESSAGES_DEBUG names this domain, and otherwise it costs one test.
+constexpr char kTraceDomain[] = "orvanto-picture";
+
+bool Tracing() {
+  static const bool tracing = !g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, kTraceDomain);
+  return tracing;
+}
+
+template <class... Args>
+void Trace(const char* format, Args... args) {
+  if (Tracing()) g_log(kTraceDomain, G_LOG_LEVEL_DEBUG, format, args...);
+}
+
 TRect Intersect(const TRect& a, const TRect& b) {
   return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
           std::min(a.Bottom, b.Bottom)};
@@ -75,12 +89,15 @@ bool TImage::SharesMemory() const {
 
 // The frame goes with the window it was made for.
 void TImage::Unrealized(GtkWidget*, void* self) noexcept {
+  Trace("unrealized: frame dropped");
   static_cast<TImage*>(self)->frame_.reset();
 }
 
 int TImage::VisibilityChanged(GtkWidget* widget, GdkEventVisibility* event, void* self) noexcept {
-  if (event->window == gtk_widget_get_window(widget))
+  if (event->window == gtk_widget_get_window(widget)) {
+    Trace("visibility %d (0 unobscured, 1 partly, 2 fully obscured)", event->state);
     static_cast<TImage*>(self)->fullyObscured_ = event->state == GDK_VISIBILITY_FULLY_OBSCURED;
+  }
   return FALSE;
 }
 
@@ -96,8 +113,10 @@ void TImage::WatchRestore() {
 int TImage::Restored(GtkWidget*, GdkEventWindowState* event, void* self) noexcept {
   auto& image = *static_cast<TImage*>(self);
   if ((event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) &&
-      !(event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) && image.widget_)
+      !(event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) && image.widget_) {
+    Trace("back from an icon: repaint asked for");
     gtk_widget_queue_draw(image.widget_);
+  }
   return FALSE;
 }
 
@@ -111,6 +130,8 @@ std::unique_ptr<TFrame>& TImage::FrameFor(GdkWindow* window) {
   if (!frame_ || !frame_->Fits(bitmap_)) {
     frame_.reset();  // the old segment goes before a new one is made
     frame_ = TFrame::Make(window, bitmap_);
+    Trace("frame made for %d x %d: %s", bitmap_.Width(), bitmap_.Height(),
+          frame_ ? frame_->FormName() : "none, exposes draw through the toolkit");
   }
   return frame_;
 }
@@ -119,11 +140,18 @@ std::unique_ptr<TFrame>& TImage::FrameFor(GdkWindow* window) {
 // than many small ones: changes spread over most of their extent send the extent whole (the
 // frame holds the whole picture, so that is as right).
 void TImage::Show(const TBitmapChange& change) {
-  if (!widget_ || !gtk_widget_get_realized(widget_)) return;  // shown in full when exposed
+  if (!widget_ || !gtk_widget_get_realized(widget_)) {
+    Trace("change of %d x %d before the window exists", bitmap_.Width(), bitmap_.Height());
+    return;  // shown in full when exposed
+  }
   GdkWindow* window = gtk_widget_get_window(widget_);
   if (!CanBeSeen(window)) {
     // Iconified, or entirely covered: nothing is sent, and the frame goes with its memory. The
     // expose that shows the control again makes a new one from the bitmap.
+    if (frame_ || Tracing())
+      Trace("hidden (drawable %d, viewable %d, fully obscured %d): frame %s",
+            gtk_widget_is_drawable(widget_), gdk_window_is_viewable(window), fullyObscured_,
+            frame_ ? "dropped" : "not sent");
     frame_.reset();
     WatchRestore();
     return;
@@ -158,6 +186,8 @@ void TImage::Show(const TBitmapChange& change) {
   if (covered || !frame_ || parts.empty()) return;
 
   if (area * 2 > std::int64_t{extent.Width()} * extent.Height()) parts = {extent};
+  Trace("frame sent: %zu parts within (%d, %d)-(%d, %d)", parts.size(), extent.Left, extent.Top,
+        extent.Right, extent.Bottom);
   frame_->Put(window, parts);
   XFlush(GDK_WINDOW_XDISPLAY(window));
 }
@@ -169,6 +199,8 @@ int TImage::Exposed(GtkWidget* widget, GdkEventExpose* event, void* self) noexce
   if (event->window != window) return FALSE;
   const TRect picture{0, 0, bitmap.Width(), bitmap.Height()};
   const std::unique_ptr<TFrame>& frame = image.FrameFor(window);
+  Trace("exposed (%d, %d) %d x %d", event->area.x, event->area.y, event->area.width,
+        event->area.height);
 
   std::vector<TRect> parts;
   for (const GdkRectangle& exposed : RectanglesOf(event->region)) {

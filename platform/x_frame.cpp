@@ -1,36 +1,34 @@
 #include "platform/x_frame.h"
 
+#include <X11/Xlib-xcb.h>
 #include <X11/Xutil.h>
 #include <gdk/gdkx.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 
 namespace platform {
 
-using graphics::ColorToPixel;
 using graphics::kTileHeight;
 using graphics::kTileWidth;
 using graphics::TBitmap;
 using graphics::TPixel;
+using graphics::TPixelConverter;
 using graphics::TRect;
 
 namespace {
 
-bool TakesPixelsAsTheyAre(const GdkVisual* visual) {
-  return visual->type == GDK_VISUAL_TRUE_COLOR && (visual->depth == 24 || visual->depth == 32) &&
-         visual->red_mask == 0xff0000 && visual->green_mask == 0xff00 && visual->blue_mask == 0xff;
-}
-
-bool WordsAsTheyAre(const XImage* image) {
-  const int native = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-  return image->bits_per_pixel == 32 && image->byte_order == native &&
-         image->bytes_per_line % 4 == 0;
-}
+// Across a link of 10 Mbit/s (a slow network, a remote desktop over the internet) this much takes
+// a fifth of a second: what the screen may trail the program by, besides the frame last sent.
+// Locally it is a few frames of a black and white picture: the server always has one to draw.
+constexpr std::size_t kBytesInFlight = 256 * 1024;
 
 void DestroyImage(XImage* image) {
   if (!image) return;
@@ -49,13 +47,45 @@ void MarkTiles(const TRect& r, std::uint8_t value, std::vector<std::uint8_t>& fl
 
 }  // namespace
 
+TFramesInFlight::TFramesInFlight(Display* display, std::size_t budget)
+    : connection_(XGetXCBConnection(display)), budget_(budget) {}
+
+TFramesInFlight::~TFramesInFlight() {
+  for (const Frame& frame : frames_) xcb_discard_reply(connection_, frame.answer);
+}
+
+void TFramesInFlight::Handled() {
+  bytes_ -= frames_.front().bytes;
+  frames_.pop_front();
+}
+
+void TFramesInFlight::Sent(std::size_t bytes) {
+  // Asked after what Xlib holds: the library hands its own requests on first.
+  frames_.push_back({xcb_get_input_focus(connection_).sequence, bytes});
+  bytes_ += bytes;
+  void* answer = nullptr;
+  while (frames_.size() > 1 &&
+         xcb_poll_for_reply(connection_, frames_.front().answer, &answer, nullptr) == 1) {
+    std::free(answer);
+    Handled();
+  }
+  while (frames_.size() > 1 && bytes_ - bytes > budget_) {
+    std::free(xcb_get_input_focus_reply(connection_, {frames_.front().answer}, nullptr));
+    Handled();
+  }
+}
+
 std::unique_ptr<TFrame> TFrame::Make(GdkWindow* window, const TBitmap& bitmap) {
   GdkVisual* visual = gdk_drawable_get_visual(window);
-  if (bitmap.Width() <= 0 || bitmap.Height() <= 0 || !TakesPixelsAsTheyAre(visual)) return nullptr;
+  if (bitmap.Width() <= 0 || bitmap.Height() <= 0 || visual->type != GDK_VISUAL_TRUE_COLOR)
+    return nullptr;
   std::unique_ptr<TFrame> frame(new TFrame);
   frame->display_ = GDK_WINDOW_XDISPLAY(window);
   frame->visual_ = GDK_VISUAL_XVISUAL(visual);
   frame->depth_ = visual->depth;
+  frame->format_.redMask = visual->red_mask;
+  frame->format_.greenMask = visual->green_mask;
+  frame->format_.blueMask = visual->blue_mask;
   frame->width_ = bitmap.Width();
   frame->height_ = bitmap.Height();
   frame->gc_ = XCreateGC(frame->display_, GDK_WINDOW_XID(window), 0, nullptr);
@@ -64,7 +94,28 @@ std::unique_ptr<TFrame> TFrame::Make(GdkWindow* window, const TBitmap& bitmap) {
       frame->Share() || (!frame->shared_ && (frame->MakeBits() || frame->MakePixels()));
   const TRect picture{0, 0, frame->width_, frame->height_};
   if (!made || !frame->Take(bitmap, {&picture, 1})) return nullptr;
+  if (!frame->shared_) frame->inFlight_.emplace(frame->display_, kBytesInFlight);
   return frame;
+}
+
+const char* TFrame::FormName() const {
+  switch (form_) {
+    case Form::kShared:
+      return "pixels through shared memory";
+    case Form::kPixels:
+      return "pixels through the socket";
+    case Form::kBits:
+      return "bits through the socket";
+  }
+  return "";
+}
+
+bool TFrame::TakesPixelsOf(const XImage& image) {
+  if (image.bits_per_pixel % 8 != 0 || image.bits_per_pixel > 32) return false;
+  format_.bytesPerPixel = image.bits_per_pixel / 8;
+  format_.msbFirst = image.byte_order == MSBFirst;
+  converter_.emplace(format_);
+  return converter_->Valid();
 }
 
 bool TFrame::Share() {
@@ -78,7 +129,7 @@ bool TFrame::Share() {
   };
   XImage* image = create();
   if (!image) return false;
-  if (!WordsAsTheyAre(image)) {
+  if (!TakesPixelsOf(*image)) {
     XDestroyImage(image);
     return false;
   }
@@ -138,8 +189,9 @@ bool TFrame::MakeBits() {
   image->data = reinterpret_cast<char*>(bits_.data());
   images_[0] = image;
   form_ = Form::kBits;
-  XSetForeground(display_, gc_, ColorToPixel(graphics::clWhite));
-  XSetBackground(display_, gc_, ColorToPixel(graphics::clBlack));
+  // A TrueColor visual's white has every bit of its masks set, its black none.
+  XSetForeground(display_, gc_, format_.redMask | format_.greenMask | format_.blueMask);
+  XSetBackground(display_, gc_, 0);
   return true;
 }
 
@@ -148,11 +200,11 @@ bool TFrame::MakePixels() {
       XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr,
                    static_cast<unsigned>(width_), static_cast<unsigned>(height_), 32, 0);
   if (!image) return false;
-  if (!WordsAsTheyAre(image)) {
+  if (!TakesPixelsOf(*image)) {
     XDestroyImage(image);
     return false;
   }
-  pixels_.resize(static_cast<std::size_t>(image->bytes_per_line / 4) *
+  pixels_.resize(static_cast<std::size_t>(image->bytes_per_line) *
                  static_cast<std::size_t>(height_));
   image->data = reinterpret_cast<char*>(pixels_.data());
   images_[0] = image;
@@ -209,11 +261,21 @@ void TFrame::WaitUntilRead(int image) {
 }
 
 void TFrame::CopyPixels(const TBitmap& bitmap, const TRect& r, XImage* image) {
-  const std::ptrdiff_t stride = image->bytes_per_line / 4;
-  TPixel* pixels = reinterpret_cast<TPixel*>(image->data);
-  // The server reads a shared image next, from its own processor: the rows need no room in
-  // this one's caches.
-  bitmap.CopyRows(r, pixels + r.Top * stride + r.Left, stride, shared_);
+  const int bytes = converter_->BytesPerPixel();
+  char* const at = image->data + std::ptrdiff_t{r.Top} * image->bytes_per_line + r.Left * bytes;
+  if (converter_->Identity() && image->bytes_per_line % 4 == 0) {
+    // The server reads a shared image next, from its own processor: the rows need no room in
+    // this one's caches.
+    bitmap.CopyRows(r, reinterpret_cast<TPixel*>(at), image->bytes_per_line / 4, shared_);
+    return;
+  }
+  const auto width = static_cast<std::size_t>(r.Width());
+  rows_.resize(width * static_cast<std::size_t>(r.Height()));
+  bitmap.CopyRows(r, rows_.data(), r.Width());
+  for (std::int32_t y = 0; y < r.Height(); ++y)
+    converter_->Write(
+        rows_.data() + static_cast<std::size_t>(y) * width, width,
+        reinterpret_cast<std::uint8_t*>(at) + std::ptrdiff_t{y} * image->bytes_per_line);
 }
 
 // The tiles the other image lacks, each row of them as one run.
@@ -229,9 +291,10 @@ void TFrame::CopyLackingTiles(const XImage& from, XImage& to) const {
       const std::int32_t start = tx;
       while (tx < tilesAcross_ && row[tx]) ++tx;
       const std::int32_t left = start * kTileWidth, right = std::min(tx * kTileWidth, width_);
+      const int bytes = converter_->BytesPerPixel();
       for (std::int32_t y = ty * kTileHeight; y < std::min((ty + 1) * kTileHeight, height_); ++y) {
-        const std::ptrdiff_t at = std::ptrdiff_t{y} * from.bytes_per_line + left * 4;
-        std::memcpy(to.data + at, from.data + at, static_cast<std::size_t>(right - left) * 4);
+        const std::ptrdiff_t at = std::ptrdiff_t{y} * from.bytes_per_line + left * bytes;
+        std::memcpy(to.data + at, from.data + at, static_cast<std::size_t>((right - left) * bytes));
       }
     }
   }
@@ -281,6 +344,7 @@ bool TFrame::Take(const TBitmap& bitmap, std::span<const TRect> changed) {
 
 void TFrame::Put(GdkWindow* window, std::span<const TRect> parts) {
   XImage* image = images_[current_];
+  std::size_t bytes = 0;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const TRect& r = parts[i];
     const auto width = static_cast<unsigned>(r.Width()), height = static_cast<unsigned>(r.Height());
@@ -292,8 +356,12 @@ void TFrame::Put(GdkWindow* window, std::span<const TRect> parts) {
     } else {
       XPutImage(display_, GDK_WINDOW_XID(window), gc_, image, r.Left, r.Top, r.Left, r.Top, width,
                 height);
+      const std::size_t bits =
+          form_ == Form::kBits ? 1 : static_cast<unsigned>(image->bits_per_pixel);
+      bytes += (width * bits + 31) / 32 * 4 * height;
     }
   }
+  if (inFlight_ && !parts.empty()) inFlight_->Sent(bytes);
 }
 
 }  // namespace platform

@@ -1,21 +1,24 @@
 #!/usr/bin/env python3
 """What reaches the screen, pixel for pixel, however the program finds and sends the changes:
-single steps of a young 874 x 607 soup at one pixel per cell, a 1 ms run stopped with Arresto,
-the window resized during a run, another window moved over the picture and away. Run three
-times: on an X server with MIT-SHM (the picture goes through shared memory), on one without it
-(as a remote display is), across a 100 Mbit/s link to a server without it (as a display across
-a network is), and on a 16-bit screen, whose pixel format the toolkit converts to. A run is
-also iconified and covered whole, and must show its own picture when it comes back.
-The shared-memory segments the program makes are counted with `ipcs -m`: one for the picture at
-most, let go at every new picture size and at the close (on the 16-bit screen they are the
-toolkit's, and only the close is checked)."""
+the title picture at start-up, single steps of a young 874 x 607 soup at one pixel per cell, a
+1 ms run stopped with Arresto, the window resized during a run, another window moved over the
+picture and away. On one display path, named on the command line: an X server with MIT-SHM (the
+picture goes through shared memory) or without it (as a remote display is), on screens of 24,
+16 and 30 bits (10 a channel: the program makes the screen's pixels itself), and across a
+100 Mbit/s link to a server without it (as a display across a network is), where the screen
+must stop changing soon after Arresto. A run is also iconified and covered whole, and must show
+its own picture when it comes back. The shared-memory segments the program makes are counted
+with `ipcs -m`: one for the picture at most, let go at every new picture size and at the
+close."""
 
+import os
 import subprocess
 import sys
 import time
 
-from harness import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, BTN_GENERAZIONE, TXT_HEIGHT, TXT_TIMER,
-                     TXT_WIDTH, Desktop, Scenario, args, poll_until, require, start_main)
+from harness import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, BTN_GENERAZIONE, SPLASH_NAME_RE,
+                     TXT_HEIGHT, TXT_TIMER, TXT_WIDTH, Desktop, Scenario, SplashPicture, args,
+                     poll_until, repo_root, require, start_main, wait_splash_drawn)
 
 STEPS = 4            # single steps of the young soup, each compared in full
 RUN_SECONDS = 0.8    # of a 1 ms run
@@ -44,15 +47,51 @@ def stopped_generation(w, columns, rows, what):
     return generation
 
 
-# How the picture reaches the screen: (label, Xvfb options, screen depth, whether the program's
-# own segments are counted, the rate in bytes a second of a link between program and server).
+# How the picture reaches the screen: (label, Xvfb options, screen depth, the rate in bytes a
+# second of a link between program and server).
 NO_SHM = ("-extension", "MIT-SHM")
 DISPLAYS = {
-    "shm": ("with MIT-SHM", (), 24, True, None),
-    "noshm": ("without MIT-SHM", NO_SHM, 24, True, None),
-    "depth16": ("on a 16-bit screen", (), 16, False, None),
-    "link": ("across a 100 Mbit/s link", NO_SHM, 24, True, 100e6 / 8),
+    "shm": ("with MIT-SHM", (), 24, None),
+    "noshm": ("without MIT-SHM", NO_SHM, 24, None),
+    "depth16": ("on a 16-bit screen", (), 16, None),
+    "depth16-noshm": ("on a 16-bit screen without MIT-SHM", NO_SHM, 16, None),
+    "depth30": ("on a 30-bit screen", (), 30, None),
+    "depth30-noshm": ("on a 30-bit screen without MIT-SHM", NO_SHM, 30, None),
+    "link": ("across a 100 Mbit/s link", NO_SHM, 24, 100e6 / 8),
 }
+# After Arresto across the link, the screen may go on changing for what was in flight: a frame
+# or two of 66 kB at 100 Mbit/s, and the screenshots' own time (about what a local display
+# shows, where this is ~0.5 s); without a bound on the frames in flight it was over a second.
+LINK_STOP_SECONDS = 0.8
+
+
+def start_with_title(sc, d, tool_path, label, depth):
+    """Starts the program; the title picture must show as exactly as the screen's depth holds.
+    Returns the main window once the title has gone."""
+    sc.step(f"{label}: start-up, the title picture")
+    # What the picture control did goes to its stderr, kept with the work folder on a failure.
+    w = start_main(d, tool_path, extra_env={"G_MESSAGES_DEBUG": "orvanto-picture"},
+                   wait_title_gone=False)
+    picture = SplashPicture(os.path.join(repo_root(), "resources", "splash.png"), depth=depth)
+    picture.background = w.read_background()
+    wait_splash_drawn(d, d.windows.wait_window(SPLASH_NAME_RE, 5), picture)
+    if d.windows.wait_no_window(SPLASH_NAME_RE, 15) is None:
+        sc.ok(False, "the title window is still up 15 s after start")
+    d.input.park_mouse()
+    return w
+
+
+def last_change_after(d, w, click, quiet=1.5):
+    """Seconds from the monotonic time `click` to the last change of a strip of the picture,
+    watched until it has stayed the same for `quiet` seconds."""
+    left, top, width, _ = w.picture_area()
+    strip = (left, top + 200, width, 40)
+    last, changed = d.screen.grab(strip).data, time.monotonic()
+    while time.monotonic() - changed < quiet:
+        now = d.screen.grab(strip).data
+        if now != last:
+            last, changed = now, time.monotonic()
+    return changed - click
 
 
 def hidden_during_run(sc, d, w, label):
@@ -88,12 +127,11 @@ def hidden_during_run(sc, d, w, label):
 
 
 def run(sc, binary, tool_path, kind):
-    label, xvfb_args, depth, counted, link_rate = DISPLAYS[kind]
+    label, xvfb_args, depth, link_rate = DISPLAYS[kind]
     shared = not xvfb_args
     with Desktop(binary, "display-" + kind, xvfb_args=xvfb_args, depth=depth,
                  link_rate=link_rate) as d:
-        sc.step(f"{label}: start-up")
-        w = start_main(d, tool_path)
+        w = start_with_title(sc, d, tool_path, label, depth)
         pid = d.program.proc.pid
         before = set(segments(pid))  # the toolkit's own, if any
 
@@ -109,17 +147,22 @@ def run(sc, binary, tool_path, kind):
             d.input.park_mouse()
             w.wait_picture(boards[g], f"Generazione {g}")
         ours = set(segments(pid)) - before
-        if counted and shared:
+        if shared:
             sc.ok(len(ours) == 1, f"{len(ours)} shared-memory segments for one picture: {ours}")
-        elif counted:
+        else:
             sc.ok(not ours, f"shared-memory segments on a display without MIT-SHM: {ours}")
 
         sc.step(f"{label}: a 1 ms run stopped with Arresto")
         w.set_field(TXT_TIMER, "1")
         w.click(BTN_AVVIO)
         time.sleep(RUN_SECONDS)
-        w.click(BTN_ARRESTO)
+        stop = d.input.timed_click(w.wid, BTN_ARRESTO)["mono"][0]
         d.input.park_mouse()
+        if link_rate:
+            lag = last_change_after(d, w, stop)
+            sc.step(f"  the screen stopped changing {lag:.2f} s after Arresto")
+            sc.ok(lag <= LINK_STOP_SECONDS, f"the screen went on changing {lag:.2f} s after "
+                  f"Arresto (at most {LINK_STOP_SECONDS} s)")
         g = stopped_generation(w, 874, 607, "after Arresto")
         sc.step(f"  stopped at generation {g}")
         sc.ok(g > STEPS, f"the run made no generation (picture shows generation {g})")
@@ -147,9 +190,8 @@ def run(sc, binary, tool_path, kind):
             d.windows.resize(w.wid, width, height)
             time.sleep(0.4)
             mine = set(segments(pid)) - before
-            if counted:
-                sc.ok(len(mine) <= (1 if shared else 0), f"{len(mine)} shared-memory segments "
-                      f"after a resize to {width} x {height} {label}: {mine}")
+            sc.ok(len(mine) <= (1 if shared else 0), f"{len(mine)} shared-memory segments "
+                  f"after a resize to {width} x {height} {label}: {mine}")
         w.click(BTN_ARRESTO)
         d.input.park_mouse()
         geometry = w.geometry()
@@ -165,12 +207,14 @@ def run(sc, binary, tool_path, kind):
 
 
 def main():
-    binary, tool_path = args()
+    binary, tool_path, options = args(lambda parser: parser.add_argument(
+        "--path", choices=DISPLAYS, action="append",
+        help="a display path to try (again for more; default: all)"))
     sc = Scenario("display")
 
     def body():
         require("ipcs", "xlogo")
-        for kind in DISPLAYS:
+        for kind in options.path or DISPLAYS:
             run(sc, binary, tool_path, kind)
 
     return sc.main(body)

@@ -38,15 +38,19 @@ class Scenario:
         return 0
 
 
-def args():
+def args(more_options=None):
     """(program, expected_board tool) from a scenario's command line. `--wm NAME` chooses the
-    window manager of every Desktop the scenario starts (as ORVANTO_WM does)."""
+    window manager of every Desktop the scenario starts (as ORVANTO_WM does). A scenario with
+    options of its own adds them with `more_options(parser)`, and gets the parsed options
+    third."""
     parser = argparse.ArgumentParser()
     parser.add_argument("binary", metavar="ORVANTO_BINARY")
     parser.add_argument("tool", metavar="EXPECTED_BOARD_TOOL")
     add_wm_option(parser)
+    if more_options:
+        more_options(parser)
     a = parser.parse_args()
-    return a.binary, a.tool
+    return (a.binary, a.tool, a) if more_options else (a.binary, a.tool)
 
 
 def add_wm_option(parser):

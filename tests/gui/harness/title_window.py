@@ -11,19 +11,24 @@ class SplashPicture:
 
     LABEL = SPLASH_LAYOUT.rect("lblVersione")  # "ver. 1.0"
 
-    def __init__(self, png_path, background=None):
+    def __init__(self, png_path, background=None, depth=24):
+        """depth: of the screen, whose channels may hold fewer levels than the picture's 256:
+        each colour is then as near as the screen's levels allow (half a step, and one more
+        for the screenshot's way back to 256 levels)."""
         self.width, self.height, self.rgba = load_png_rgba(png_path)
         self.background = background  # set before use where the picture is transparent
+        bits = min(8, depth // 3)
+        self.precision = 0 if bits == 8 else -(-255 // ((1 << bits) - 1) // 2) + 1
 
     def expected(self, x, y):
         """(colour, tolerance) at picture pixel (x, y)."""
         i = (y * self.width + x) * 4
         r, g, b, a = self.rgba[i:i + 4]
         if a == 255:
-            return (r, g, b), 0
+            return (r, g, b), self.precision
         blend = tuple((c * a + bg * (255 - a) + 127) // 255
                       for c, bg in zip((r, g, b), self.background))
-        return blend, (0 if a == 0 else 2)
+        return blend, (0 if a == 0 else 2) + self.precision
 
     def in_label(self, x, y, margin=4):
         lx, ly, lw, lh = self.LABEL

@@ -38,6 +38,24 @@ def _channel_table(mask):
     return [((p & mask) >> shift) * 255 // top for p in range(1 << 16)]
 
 
+def _top_byte(words, mask):
+    """The 8 highest bits of the channel `mask` selects in each of `words` (32-bit pixels, least
+    significant byte first), as bytes: a channel of 8 bits as it is, of 10 bits (a deep-colour
+    screen) to the 8 bits a screenshot holds. Whole byte strings at a time, so that a large
+    picture takes milliseconds in plain Python."""
+    shift = (mask & -mask).bit_length() - 1
+    start = shift + (mask >> shift).bit_length() - 8
+    if start < 0:
+        raise TestFailure(f"screen format: a channel of fewer than 8 bits in 32 ({mask:#x})")
+    byte, offset = divmod(start, 8)
+    low = words[byte::4]
+    if offset == 0:
+        return low
+    low = low.translate(bytes(b >> offset for b in range(256)))
+    high = words[byte + 1::4].translate(bytes((b << (8 - offset)) & 0xFF for b in range(256)))
+    return (int.from_bytes(low, "big") | int.from_bytes(high, "big")).to_bytes(len(low), "big")
+
+
 # Xlib's default error handler ends the process; a window gone between two requests (the
 # focus moved, a window closed) is an answer here, not a reason to stop.
 _XErrorHandler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
@@ -257,11 +275,10 @@ class XDisplay:
                 for channel, table in enumerate(tables):
                     rgb[out + channel:out + width * 3:3] = bytes(table[p] for p in pixels)
             return Image(width, height, bytes(rgb))
-        for y in range(height):
-            row = raw[y * im.bytes_per_line:y * im.bytes_per_line + width * 4]
-            out = y * width * 3
-            for channel in range(3):  # R, G, B from bytes 2, 1, 0
-                rgb[out + channel:out + width * 3:3] = row[2 - channel::4]
+        words = b"".join(raw[y * im.bytes_per_line:y * im.bytes_per_line + width * 4]
+                         for y in range(height))
+        for channel, mask in enumerate(masks):
+            rgb[channel::3] = _top_byte(words, mask)
         return Image(width, height, bytes(rgb))
 
 
