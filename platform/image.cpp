@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "platform/anchor_box.h"
@@ -34,9 +35,15 @@ bool Tracing() {
   return tracing;
 }
 
+// Straight to stderr with the monotonic time in milliseconds (GLib's own writer would print
+// debug messages to stdout).
 template <class... Args>
 void Trace(const char* format, Args... args) {
-  if (Tracing()) g_log(kTraceDomain, G_LOG_LEVEL_DEBUG, format, args...);
+  if (!Tracing()) return;
+  std::fprintf(stderr, "%s %.3f: ", kTraceDomain,
+               static_cast<double>(g_get_monotonic_time()) / 1000);
+  std::fprintf(stderr, format, args...);
+  std::fputc('\n', stderr);
 }
 
 TRect Intersect(const TRect& a, const TRect& b) {

@@ -59,10 +59,10 @@ DISPLAYS = {
     "depth30-noshm": ("on a 30-bit screen without MIT-SHM", NO_SHM, 30, None),
     "link": ("across a 100 Mbit/s link", NO_SHM, 24, 100e6 / 8),
 }
-# After Arresto across the link, the screen may go on changing for what was in flight: a frame
-# or two of 66 kB at 100 Mbit/s, and the screenshots' own time (about what a local display
-# shows, where this is ~0.5 s); without a bound on the frames in flight it was over a second.
-LINK_STOP_SECONDS = 0.8
+# After Arresto across the link, the screen may go on changing for what was still in flight:
+# here 0.05 s, as on a local display (the screenshots' own pace); with nothing to bound the
+# frames in flight it was half a second, the socket buffers' worth.
+LINK_STOP_SECONDS = 0.4
 
 
 def start_with_title(sc, d, tool_path, label, depth):
