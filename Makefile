@@ -5,7 +5,7 @@
 PACKAGES := g++ cmake make pkg-config libgtk2.0-dev libglib2.0-bin libgtest-dev libgmock-dev \
   libbenchmark-dev xvfb xauth xdotool x11-utils x11-apps imagemagick faketime libfaketime \
   dbus dbus-x11 openbox metacity xfwm4 desktop-file-utils valgrind clang clang-format \
-  libclang-rt-14-dev python3 libxext-dev libx11-xcb-dev at-spi2-core python3-pyatspi libatk-adaptor \
+  libclang-rt-14-dev python3 libxext-dev libx11-xcb-dev xserver-xephyr at-spi2-core python3-pyatspi libatk-adaptor \
   libgail-common build-essential dpkg-dev debhelper lintian appstream man-db \
   libgtk-3-bin libcairo2-dev libpango1.0-dev libpng-dev pyflakes3 \
   g++-aarch64-linux-gnu g++-i686-linux-gnu g++-s390x-linux-gnu qemu-user googletest

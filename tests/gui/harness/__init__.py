@@ -15,7 +15,8 @@ that holds it:
     board_picture  a board as pixels, compared with the screen and read back off it
     xlib           the X server through Xlib (ctypes)
     xcursor        the mouse cursor the X server shows (XFIXES)
-    xserver        the private Xvfb, the slow link to it (slow_link.py, a process of its own)
+    xserver        the private Xvfb, or monitors side by side (Xephyr on an Xvfb), the slow
+                   link to it (slow_link.py, a process of its own)
     window_manager the window managers and one running
     program        the program in its sandbox, its exit and sanitizer reports
     browser        the fake web browser

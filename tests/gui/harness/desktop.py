@@ -12,7 +12,7 @@ from .report import TestFailure, log
 from .screen import Screen
 from .window_manager import WINDOW_MANAGERS, WindowManager, window_manager
 from .windows import Windows
-from .xserver import SlowLink, XServer
+from .xserver import SlowLink, XephyrServer, XServer
 
 
 class Desktop:
@@ -20,7 +20,8 @@ class Desktop:
     window_manager) on which the program runs in its sandbox with a frozen wall clock. A context
     manager. Scenarios call its pieces directly:
 
-        server   the X server (XServer): its `display`, X clients run on it with `run`
+        server   the X server (XServer, or XephyrServer for several monitors): its `display`,
+                 X clients run on it with `run`, its `monitors()`
         wm       the window manager (WindowManager): its `name`
         program  the program (Program): `start`, `proc`, `fake_seed`, its stderr
         browser  the fake web browser (FakeBrowser): `install`, `calls`
@@ -32,15 +33,20 @@ class Desktop:
 
     SCREEN_W, SCREEN_H = XServer.SCREEN_W, XServer.SCREEN_H
 
-    def __init__(self, binary, name, wm=None, xvfb_args=(), depth=24, link_rate=None):
+    def __init__(self, binary, name, wm=None, xvfb_args=(), depth=24, link_rate=None,
+                 monitors=None):
         """link_rate: the program reaches the server through a SlowLink of that many bytes a
-        second each way, as across a network; the harness itself keeps the direct display."""
+        second each way, as across a network; the harness itself keeps the direct display.
+        monitors: [(width, height)] of monitors side by side, left to right, instead of one
+        screen: an XephyrServer (xvfb_args then go to Xephyr)."""
         wm = window_manager(wm)
-        require("Xvfb", WINDOW_MANAGERS[wm][0][0], "xdotool", "xwininfo", "xprop")
+        require("Xvfb", WINDOW_MANAGERS[wm][0][0], "xdotool", "xwininfo", "xprop",
+                *(("Xephyr", "xdpyinfo") if monitors else ()))
         self.name = name
         self.dir = tempfile.mkdtemp(prefix=f"orvanto-{name}-")
         self.failed = False  # the work folder is kept
-        self.server = XServer(self.dir, xvfb_args, depth)
+        self.server = (XephyrServer(self.dir, monitors, xvfb_args, depth) if monitors
+                       else XServer(self.dir, xvfb_args, depth))
         self.wm = WindowManager(wm, self.server, self.dir)
         self.program = Program(binary, self.server, self.dir)
         self.browser = FakeBrowser(self.dir)
