@@ -8,13 +8,26 @@ PACKAGES := g++ cmake make pkg-config libgtk2.0-dev libglib2.0-bin libgtest-dev 
   libclang-rt-14-dev python3 libxext-dev libx11-xcb-dev xserver-xephyr at-spi2-core python3-pyatspi libatk-adaptor \
   libgail-common build-essential dpkg-dev debhelper lintian appstream man-db \
   libgtk-3-bin libcairo2-dev libpango1.0-dev libpng-dev pyflakes3 \
-  g++-aarch64-linux-gnu g++-i686-linux-gnu g++-s390x-linux-gnu qemu-user googletest
+  g++-aarch64-linux-gnu g++-i686-linux-gnu g++-s390x-linux-gnu qemu-user googletest \
+  ccache ninja-build autopkgtest
 
 JOBS ?= $(shell nproc)
-CMAKE_GEN := -G "Unix Makefiles"
 PREFIX ?= /usr/local
 
-.PHONY: all deps release run test format-check bench pace install fuzz stress soak valgrind deb deb-arm64 screenshot cross-test clean
+# Every build folder is made by Ninja, and every compile, the packages' included, goes through
+# ccache into one cache outside the tree (debhelper moves HOME, so it is named here): a fresh
+# clone in another folder, as CI makes, finds what an earlier one compiled, since paths inside
+# the clone are hashed relative to it. A compile that fails (warnings as errors too) is never
+# cached. tools/configure makes a folder of another generator anew.
+export CMAKE_GENERATOR := Ninja
+export CMAKE_C_COMPILER_LAUNCHER := ccache
+export CMAKE_CXX_COMPILER_LAUNCHER := ccache
+export CCACHE_DIR := $(abspath $(or $(CCACHE_DIR),$(HOME)/.cache/orvanto-ccache))
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := true
+export CCACHE_MAXSIZE := 4G
+
+.PHONY: all deps release run test check format-check format-check-only bench pace install fuzz stress soak valgrind deb deb-arm64 screenshot cross-test clean
 
 all: release
 
@@ -47,7 +60,7 @@ deps:
 
 # Optimised build of the program in build/.
 release: deps
-	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DORVANTO_TESTS=OFF
+	tools/configure build -DCMAKE_BUILD_TYPE=Release -DORVANTO_TESTS=OFF
 	cmake --build build -j $(JOBS)
 
 run: release
@@ -57,38 +70,30 @@ run: release
 	fi
 	./build/orvanto
 
-# Warnings as errors, every test, the GUI path under valgrind; the program and its tests built by
-# clang as well, warnings as errors, with every test but the long GUI scenarios run (the g++ and
-# sanitizer builds run those); the art generator built so it cannot rot; then every test again
-# under ASan + UBSan; the display-free libraries' tests on arm64, i686 and s390x under qemu-user;
-# a short fuzzing run; the Debian package built, checked by lintian, installed, started from its
-# menu entry and purged; the arm64 package cross-built and checked by lintian, its program run
-# under qemu-user and judged from the screen (start-up, a fill and a step).
-test: deps format-check
-	cmake -S . -B build-test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTO_WERROR=ON
+# Every check, in two lanes side by side, each step timed and a table of the steps printed at the
+# end (tools/test-all): warnings as errors, every test, the GUI path under valgrind; the program
+# and its tests built by clang as well, warnings as errors, with every test but the long GUI
+# scenarios run (the g++ and sanitizer builds run those); the art generator built so it cannot
+# rot; every test again under ASan + UBSan; the display-free libraries' tests on arm64, i686 and
+# s390x under qemu-user; a short fuzzing run; the Debian package built with its unit tests,
+# checked by lintian, its autopkgtest run, installed into a scratch root, started from its menu
+# entry and purged; the arm64 package cross-built and checked by lintian, its program run under
+# qemu-user and judged from the screen (start-up, a fill and a step). Each step's output is in
+# build-logs/.
+test: deps
+	JOBS=$(JOBS) tools/test-all
+
+# The quick loop while working on the code: the format check, the g++ build with warnings as
+# errors, and its tests (GUI scenarios included).
+check: deps format-check-only
+	tools/configure build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTO_WERROR=ON
 	cmake --build build-test -j $(JOBS)
-	cd build-test && ctest --output-on-failure -j $(JOBS)
-	PYTHONPATH=tests/gui python3 tests/stress/valgrind_gui.py build-test/orvanto build-test/tests/expected_board
-	CC=clang CXX=clang++ cmake -S . -B build-clang $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DORVANTO_WERROR=ON
-	cmake --build build-clang -j $(JOBS)
-	cd build-clang && ctest --output-on-failure -j $(JOBS) --label-exclude gui
-	cmake -S tools/artgen -B build-artgen $(CMAKE_GEN) -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
-	cmake --build build-artgen -j $(JOBS)
-	cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTO_WERROR=ON \
-	  -DORVANTO_SANITIZE=ON
-	cmake --build build-asan -j $(JOBS)
-	cd build-asan && ctest --output-on-failure -j $(JOBS)
-	$(MAKE) cross-test
-	$(MAKE) fuzz FUZZ_SECONDS=30
-	$(MAKE) deb
-	PYTHONPATH=tests/gui python3 tests/package/test_package.py build-deb/orvanto_*.deb
-	$(MAKE) deb-arm64
-	PYTHONPATH=tests/gui python3 tests/package/test_emulated.py build-deb-arm64/orvanto_*_arm64.deb \
-	  build-test/tests/expected_board
+	ctest --test-dir build-test --output-on-failure -j $(JOBS)
 
 # Every C and C++ file of ours as .clang-format wants it (`clang-format -i FILE` fixes one).
-format-check: deps
+format-check: deps format-check-only
+
+format-check-only:
 	git ls-files -z '*.c' '*.cc' '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 	git ls-files -z '*.py' | xargs -0 pyflakes3
 
@@ -110,7 +115,7 @@ STRESS_WM ?=
 STRESS_ARGS ?=
 
 stress: deps
-	cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTO_WERROR=ON \
+	tools/configure build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTO_WERROR=ON \
 	  -DORVANTO_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS) --target orvanto expected_board program_facts
 	PYTHONPATH=tests/gui python3 tests/stress/stress.py --events $(STRESS_EVENTS) --check-every 250 \
@@ -127,19 +132,19 @@ soak: release
 # Start-up, a fill, a step, a run, Informazioni and closing under valgrind's memcheck: no error,
 # no definite or possible leak (toolkit caches aside: tools/valgrind-gtk.supp). Part of `make test`.
 valgrind: deps
-	cmake -S . -B build-test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTO_WERROR=ON
+	tools/configure build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTO_WERROR=ON
 	cmake --build build-test -j $(JOBS) --target orvanto expected_board
 	PYTHONPATH=tests/gui python3 tests/stress/valgrind_gui.py build-test/orvanto build-test/tests/expected_board
 
 bench: deps
-	cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DORVANTO_TESTS=OFF \
+	tools/configure build-bench -DCMAKE_BUILD_TYPE=Release -DORVANTO_TESTS=OFF \
 	  -DORVANTO_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	cmake --build build-bench --target run-benchmarks
 	@# The engine, the painter and the picture again with their copies capped at AVX2, then at the
 	@# x86-64 baseline: what a processor without the wider vectors gets.
 	@if [ "$$(uname -m)" = x86_64 ]; then for level in 256 128; do \
-	  cmake -S . -B build-bench-$$level $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DORVANTO_TESTS=OFF \
+	  tools/configure build-bench-$$level -DCMAKE_BUILD_TYPE=Release -DORVANTO_TESTS=OFF \
 	    -DORVANTO_BENCH=ON -DORVANTO_WIDEST_VECTORS=$$level >/dev/null && \
 	  cmake --build build-bench-$$level -j $(JOBS) --target life_bench view_bench >/dev/null && \
 	  echo "== vectors capped at $$level bits" && \
@@ -151,41 +156,17 @@ bench: deps
 PACE_ARGS ?=
 
 pace: deps
-	cmake -S . -B build-test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTO_WERROR=ON
+	tools/configure build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTO_WERROR=ON
 	cmake --build build-test -j $(JOBS) --target orvanto expected_board
 	PYTHONPATH=tests/gui python3 bench/pace.py $(PACE_ARGS) build-test/orvanto build-test/tests/expected_board
 
 # Coverage-guided fuzzing (clang's libFuzzer, under ASan + UBSan) of the number-field parser and
-# of every step kernel against the rule, FUZZ_SECONDS each. Each fuzzer grows a scratch copy of
-# its seed corpus in fuzz/corpus/, so nothing it finds lands in the tree; an input that fails is
-# kept in build-fuzz/artifacts/ (rerun it with build-fuzz/<name>_fuzz <file>).
+# of every step kernel against the rule, side by side, FUZZ_SECONDS each (tools/fuzz: what it
+# keeps and where).
 FUZZ_SECONDS ?= 180
-FUZZ_TARGETS := parse_int_field board
 
 fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DORVANTO_FUZZ=ON -DORVANTO_WERROR=ON
-	cmake --build build-fuzz -j $(JOBS)
-	@scratch=$$(mktemp -d) && trap 'rm -rf "$$scratch"' EXIT && mkdir -p build-fuzz/artifacts && \
-	failed= && \
-	for t in $(FUZZ_TARGETS); do \
-	  cp -r fuzz/corpus/$$t "$$scratch/$$t" && \
-	  dict= && { [ ! -f fuzz/$$t.dict ] || dict=-dict=fuzz/$$t.dict; } && \
-	  echo "fuzz $$t: running for $(FUZZ_SECONDS) s" && \
-	  ./build-fuzz/$${t}_fuzz $$dict -max_total_time=$(FUZZ_SECONDS) -timeout=30 \
-	    -print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/$$t- "$$scratch/$$t" \
-	    >"$$scratch/$$t.log" 2>&1; \
-	  rc=$$?; \
-	  runs=$$(sed -n 's/^stat::number_of_executed_units: *//p' "$$scratch/$$t.log"); \
-	  if [ $$rc -eq 0 ]; then \
-	    echo "fuzz $$t: OK, $${runs:-?} executions, no crash or mismatch"; \
-	  else \
-	    grep -v '^#[0-9]' "$$scratch/$$t.log"; \
-	    echo "fuzz $$t: FAILED (exit $$rc) after $${runs:-?} executions; input in build-fuzz/artifacts/"; \
-	    failed="$$failed $$t"; \
-	  fi; \
-	done; \
-	[ -z "$$failed" ] || { echo "fuzz: failed:$$failed"; exit 1; }
+	JOBS=$(JOBS) FUZZ_SECONDS=$(FUZZ_SECONDS) tools/fuzz
 
 install: release
 	cmake --install build --prefix $(PREFIX)
@@ -193,36 +174,22 @@ install: release
 # The README's and the AppStream metadata's picture, taken from the real window (a 60 x 60 board
 # five generations after a random fill) on a private X server.
 screenshot: deps
-	cmake -S . -B build-test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTO_WERROR=ON
+	tools/configure build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTO_WERROR=ON
 	cmake --build build-test -j $(JOBS) --target orvanto expected_board
 	PYTHONPATH=tests/gui python3 tests/gui/take_screenshot.py build-test/orvanto build-test/tests/expected_board \
 	  docs/orvanto.png
 
-# The Debian package, built the Debian way (debian/) from a copy of the tree in build-deb/src,
-# then checked by lintian: a single error or warning fails. The package, its debug symbols and
-# the .changes and .buildinfo files land in build-deb/.
+# The Debian package, built the Debian way (debian/) from a copy of the tree, with its unit tests,
+# then checked by lintian: a single error or warning fails (tools/deb). The package, its debug
+# symbols and the .changes and .buildinfo files land in build-deb/.
 deb: deps
-	rm -rf build-deb && mkdir -p build-deb/src/orvanto
-	git ls-files -z --cached --others --exclude-standard | \
-	  tar --null -T - --ignore-failed-read -cf - | tar -xf - -C build-deb/src/orvanto
-	cd build-deb/src/orvanto && DEB_BUILD_OPTIONS=parallel=$(JOBS) dpkg-buildpackage -us -uc
-	mv build-deb/src/orvanto_* build-deb/src/orvanto-dbgsym_* build-deb/
-	rm -rf build-deb/src
-	lintian --fail-on error,warning --display-info build-deb/orvanto_*.changes
+	JOBS=$(JOBS) tools/deb
 
-# The same package for arm64, cross-built the Debian way (build profiles cross and nocheck) from a
-# copy of the tree in build-deb-arm64/src, the binary packages only, then checked by lintian. The
-# package, its debug symbols and the .changes and .buildinfo files land in build-deb-arm64/.
+# The same package for arm64, cross-built the Debian way (build profiles cross and nocheck), the
+# binary packages only, checked by lintian, in build-deb-arm64/.
 deb-arm64: deps
-	rm -rf build-deb-arm64 && mkdir -p build-deb-arm64/src/orvanto
-	git ls-files -z --cached --others --exclude-standard | \
-	  tar --null -T - --ignore-failed-read -cf - | tar -xf - -C build-deb-arm64/src/orvanto
-	cd build-deb-arm64/src/orvanto && DEB_BUILD_OPTIONS="parallel=$(JOBS) nocheck" \
-	  dpkg-buildpackage -a arm64 -Pcross,nocheck -us -uc -b
-	mv build-deb-arm64/src/orvanto_* build-deb-arm64/src/orvanto-dbgsym_* build-deb-arm64/
-	rm -rf build-deb-arm64/src
-	lintian --fail-on error,warning --display-info build-deb-arm64/orvanto_*.changes
+	JOBS=$(JOBS) tools/deb arm64
 
 clean:
 	rm -rf build build-test build-clang build-artgen build-asan build-bench build-bench-256 build-bench-128 build-fuzz build-deb \
-	  build-deb-arm64 build-cross-aarch64 build-cross-i686 build-cross-s390x
+	  build-deb-arm64 build-cross-aarch64 build-cross-i686 build-cross-s390x build-logs

@@ -1,0 +1,12 @@
+# A unit test program that needs no display: one ctest test a test case, labelled `unit` (what
+# the Debian package's build runs, on whatever processor builds it). Built for another processor,
+# the whole program is one test instead, so that qemu-user starts once for it rather than once
+# to list its cases and once for each.
+function(orvanto_unit_tests target)
+  if(CMAKE_CROSSCOMPILING)
+    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
+    set_tests_properties(${target} PROPERTIES LABELS unit)
+  else()
+    gtest_discover_tests(${target} PROPERTIES LABELS unit)
+  endif()
+endfunction()
