@@ -42,7 +42,10 @@ void Trace(const char* format, Args... args) {
   if (!Tracing()) return;
   std::fprintf(stderr, "%s %.3f: ", kTraceDomain,
                static_cast<double>(g_get_monotonic_time()) / 1000);
-  std::fprintf(stderr, format, args...);
+  if constexpr (sizeof...(args) == 0)
+    std::fputs(format, stderr);
+  else
+    std::fprintf(stderr, format, args...);
   std::fputc('\n', stderr);
 }
 
