@@ -26,9 +26,11 @@ using graphics::TRect;
 namespace {
 
 // Across a link of 10 Mbit/s (a slow network, a remote desktop over the internet) this much takes
-// a fifth of a second: what the screen may trail the program by, besides the frame last sent.
-// Locally it is a few frames of a black and white picture: the server always has one to draw.
-constexpr std::size_t kBytesInFlight = 256 * 1024;
+// 0.4 s: what the screen may trail the program by, besides the frame last sent. Locally it is
+// eight frames of a black and white picture of the largest board: the server always has one to
+// draw, and waits for it to answer are rare (a quarter of it cost a local server without MIT-SHM
+// a sixth of its frames).
+constexpr std::size_t kBytesInFlight = 512 * 1024;
 
 void DestroyImage(XImage* image) {
   if (!image) return;
