@@ -202,8 +202,17 @@ def run(sc, binary, tool_path, kind):
 
         sc.step(f"{label}: closing lets go of every segment")
         w.close()
-        left_over = segments(pid)
-        sc.ok(not left_over, f"shared-memory segments left after the close: {left_over}")
+        # Marked for removal, a segment goes once the server too has let go of it, which it
+        # does when it notices the program's connection closed: on a busy machine a moment
+        # after the program ended.
+        left_over = []
+
+        def all_gone():
+            left_over[:] = segments(pid)
+            return not left_over
+
+        poll_until(all_gone, 10, failure=lambda: f"shared-memory segments left 10 s after the "
+                   f"close: {left_over}")
 
 
 def main():
