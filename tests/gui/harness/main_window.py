@@ -157,10 +157,11 @@ class MainWindow:
         last = [None]
 
         def settled():
+            # The engine is asked once the same board showed twice: a search through thousands
+            # of large boards takes seconds.
             board = read_board(self.d.screen.screenshot(), area[:2], columns, rows, cs)
-            found = self.engine.find(board, self.seed, maxgen) if board else None
-            seen, last[0] = last[0], found
-            return found if found is not None and found == seen else None
+            seen, last[0] = last[0], board
+            return self.engine.find(board, self.seed, maxgen) if board and board == seen else None
 
         return poll_until(settled, timeout, every=0.2, failure=(
             f"{what}: the picture is no generation up to {maxgen}, or it kept changing"))
