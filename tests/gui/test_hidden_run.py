@@ -123,8 +123,11 @@ def main():
                     # than fit for the other edge: the Arresto click may come in when a tick
                     # is due, and the main loop may run that tick before it reads the click.
                     bound = math.floor(longest * 1000 / interval) + 1
-                    # Searched far enough to tell how many too many.
-                    maxgen = 2 * bound + 10
+                    # Searched one past the bound: a picture of a later generation is not found,
+                    # which fails as surely (and the board of a pixel a cell comes back to an
+                    # earlier one after some five thousand generations: a search much further
+                    # would be ambiguous).
+                    maxgen = bound + 1
                     check_distinct(sc, w, columns, rows, maxgen, distinct)
                     made = w.stopped_generation(columns, rows, maxgen, f"after the run {how}")
                     sc.step(f"  {made} generations in {shortest:.3f}..{longest:.3f} s")
