@@ -99,23 +99,12 @@ def hidden_during_run(sc, d, w, label):
     window: nothing is to be seen meanwhile, and once shown again the picture must be the run's
     own, every pixel, and step on from there."""
     sc.step(f"{label}: a 1 ms run iconified, then entirely covered, then stopped")
-    g = w.geometry()
     w.click(BTN_AVVIO)
     w.iconify()
     time.sleep(0.5)
     w.restore()
-    cover = subprocess.Popen(
-        ["xlogo", "-geometry", f"{g['width'] + 40}x{g['height'] + 40}+{g['x'] - 20}+{g['y'] - 20}"],
-        env=d.server.client_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        poll_until(lambda: d.server.run(["xdotool", "search", "--onlyvisible", "--pid",
-                                         str(cover.pid), "--class", "xlogo"],
-                                        check=False).strip(), 10,
-                   failure="xlogo did not appear over the window")
+    with w.covered_whole():
         time.sleep(0.5)
-    finally:
-        cover.terminate()
-        cover.wait(timeout=10)
     time.sleep(0.3)
     w.click(BTN_ARRESTO)
     d.input.park_mouse()

@@ -8,7 +8,6 @@ Under the window manager chosen by --wm (or ORVANTO_WM)."""
 
 import contextlib
 import math
-import subprocess
 import sys
 import time
 
@@ -41,20 +40,8 @@ def iconified(d, w):
 
 @contextlib.contextmanager
 def covered(d, w):
-    """Another window over the whole of the main window, frame and all."""
-    left, top, width, height = d.windows.outer_rect(w.wid)
-    cover = subprocess.Popen(
-        ["xlogo", "-geometry", f"{width + 40}x{height + 40}+{left - 20}+{top - 20}"],
-        env=d.server.client_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        poll_until(lambda: d.server.run(["xdotool", "search", "--onlyvisible", "--pid",
-                                         str(cover.pid), "--class", "xlogo"],
-                                        check=False).strip(), 10,
-                   failure="xlogo did not appear over the window")
+    with w.covered_whole():
         yield
-    finally:
-        cover.terminate()
-        cover.wait(timeout=10)
 
 
 def desktop_now(d):

@@ -1,6 +1,8 @@
 """The program's main window on a Desktop: driven through its controls, and its picture area
 judged against the boards the engine computes."""
 
+import contextlib
+import subprocess
 import time
 
 from .board_picture import cell_size, compare_picture, read_board
@@ -65,6 +67,24 @@ class MainWindow:
         poll_until(lambda: "IsViewable" in self._map_state(), 10,
                    failure="the window did not come back")
         time.sleep(0.3)  # until the window manager has placed it again
+
+    @contextlib.contextmanager
+    def covered_whole(self):
+        """Another window (xlogo) over the whole of this one, frame and all, for the block."""
+        left, top, width, height = self.d.windows.outer_rect(self.wid)
+        cover = subprocess.Popen(
+            ["xlogo", "-geometry", f"{width + 40}x{height + 40}+{left - 20}+{top - 20}"],
+            env=self.d.server.client_env(), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        try:
+            poll_until(lambda: self.d.server.run(["xdotool", "search", "--onlyvisible", "--pid",
+                                                  str(cover.pid), "--class", "xlogo"],
+                                                 check=False).strip(), 10,
+                       failure="xlogo did not appear over the window")
+            yield
+        finally:
+            cover.terminate()
+            cover.wait(timeout=10)
 
     def picture_area(self, geometry=None):
         """oImg on screen: (left, top, width, height), following its four anchors."""
