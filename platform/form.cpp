@@ -1,8 +1,6 @@
 #include "platform/form.h"
 
-#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
-#include <poll.h>
 
 #include <algorithm>
 #include <map>
@@ -11,6 +9,7 @@
 #include "platform/anchor_box.h"
 #include "platform/gtk_util.h"
 #include "platform/shell.h"
+#include "platform/x_wait.h"
 
 namespace platform {
 
@@ -48,15 +47,6 @@ gboolean DeleteEvent(GtkWidget*, GdkEvent*, gpointer self) noexcept {
 void Shown(GtkWidget*, gpointer self) noexcept {
   auto* form = static_cast<TForm*>(self);
   form->Dispatch(form->OnShow);
-}
-
-// Whether the X server shows `window`: mapped, and every window it lies in mapped too (under a
-// window manager, its frame).
-bool Viewable(GdkWindow* window) {
-  XWindowAttributes attributes;
-  if (!XGetWindowAttributes(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), &attributes))
-    return false;
-  return attributes.map_state == IsViewable;
 }
 
 bool Contains(const TRect& outer, const ComponentLayout& c) {
@@ -278,21 +268,7 @@ void TForm::Show() {
 bool TForm::PaintOnScreen(std::chrono::milliseconds limit) {
   GdkWindow* window = gtk_widget_get_window(window_.get());
   if (!window || !Visible()) return false;
-  // The window manager maps a window in its own time, a round trip through its process: wait
-  // for it, woken by the X server's events (its answer among them), and looking again at least
-  // every 10 ms (an event Xlib already read while asking is not seen by poll).
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + limit;
-  bool viewable = false;
-  for (;;) {
-    for (EventPtr event(gdk_event_get()); event; event.reset(gdk_event_get()))
-      gtk_main_do_event(event.get());
-    viewable = Viewable(window);
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (viewable || left.count() <= 0) break;
-    pollfd connection{ConnectionNumber(GDK_WINDOW_XDISPLAY(window)), POLLIN, 0};
-    poll(&connection, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 10)));
-  }
+  const bool viewable = WaitUntilViewable(window, limit);
   gdk_window_invalidate_rect(window, nullptr, TRUE);
   gdk_window_process_updates(window, TRUE);
   gdk_display_sync(gdk_window_get_display(window));
