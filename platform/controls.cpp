@@ -27,8 +27,8 @@ TControl::TControl(TComponentHost& owner, const ComponentLayout& layout, GtkWidg
                    std::int32_t areaWidth, std::int32_t areaHeight)
     : TComponent(owner, layout.name),
       widget_(widget),
-      bounds_{layout.left, layout.top, layout.left + layout.width, layout.top + layout.height},
-      anchors_(layout.anchors),
+      bounds_(layout.Bounds()),
+      anchors_(layout.AnchorsProperty("Anchors")),
       marginRight_(areaWidth - bounds_.Right),
       marginBottom_(areaHeight - bounds_.Bottom) {
   gtk_widget_set_name(widget_, layout.name.c_str());
@@ -58,7 +58,8 @@ TRect TControl::Place(std::int32_t areaWidth, std::int32_t areaHeight) {
 
 TLabel::TLabel(TComponentHost& owner, const ComponentLayout& layout, std::int32_t areaWidth,
                std::int32_t areaHeight)
-    : TControl(owner, layout, gtk_label_new(layout.caption.c_str()), areaWidth, areaHeight) {
+    : TControl(owner, layout, gtk_label_new(layout.Property("Caption").c_str()), areaWidth,
+               areaHeight) {
   gtk_misc_set_alignment(GTK_MISC(widget_), 0.0f, 0.0f);
 }
 
@@ -80,7 +81,7 @@ TRect TLabel::Place(std::int32_t areaWidth, std::int32_t areaHeight) {
 TEdit::TEdit(TComponentHost& owner, const ComponentLayout& layout, std::int32_t areaWidth,
              std::int32_t areaHeight)
     : TControl(owner, layout, gtk_entry_new(), areaWidth, areaHeight) {
-  SetText(layout.caption);
+  SetText(layout.Property("Text"));
   SetAccessibleName(layout.Property("AccessibleName"));
 }
 
@@ -107,8 +108,8 @@ void ButtonClicked(GtkButton*, gpointer self) noexcept {
 
 TButton::TButton(TComponentHost& owner, const ComponentLayout& layout, std::int32_t areaWidth,
                  std::int32_t areaHeight)
-    : TControl(owner, layout, gtk_button_new_with_label(layout.caption.c_str()), areaWidth,
-               areaHeight) {
+    : TControl(owner, layout, gtk_button_new_with_label(layout.Property("Caption").c_str()),
+               areaWidth, areaHeight) {
   clickedHandler_ = Connect(widget_, "clicked", ButtonClicked, this);
 }
 
@@ -120,8 +121,8 @@ std::string TButton::Caption() const {
 
 TTimer::TTimer(TComponentHost& owner, const ComponentLayout& layout)
     : TComponent(owner, layout.name),
-      interval_(static_cast<std::uint32_t>(std::max(layout.IntProperty("Interval", 1000), 0))) {
-  SetEnabled(layout.BoolProperty("Enabled", false));
+      interval_(static_cast<std::uint32_t>(std::max(layout.IntProperty("Interval"), 0))) {
+  SetEnabled(layout.BoolProperty("Enabled"));
 }
 
 void TTimer::SetInterval(std::uint32_t milliseconds) {

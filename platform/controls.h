@@ -12,7 +12,7 @@
 
 #include "graphics/bitmap.h"
 #include "platform/component_host.h"
-#include "platform/layout.h"
+#include "platform/component_layout.h"
 #include "platform/signal_connection.h"
 
 typedef struct _GtkWidget GtkWidget;
@@ -96,7 +96,8 @@ class TButton : public TControl {
   TSignalConnection clickedHandler_;
 };
 
-// A timer on the window's event loop. While enabled with an interval above 0 it ticks every
+// A timer on the window's event loop, its first interval and whether it starts enabled as its
+// layout says (Interval, Enabled). While enabled with an interval above 0 it ticks every
 // interval milliseconds; with 0 it never ticks. Setting the interval it already has, or enabling
 // it when enabled, leaves the running period alone; a new interval while enabled starts a new
 // period from now. Ticks keep to their period, however long a handler takes: a tick that comes
@@ -131,7 +132,7 @@ class TTimer : public TComponent {
     void operator()(GSource* source) const noexcept;
   };
 
-  std::uint32_t interval_ = 1000;
+  std::uint32_t interval_;
   bool enabled_ = false;
   // The clock goes after the source that watches it: members go in the reverse order.
   Clock clock_;

@@ -491,10 +491,11 @@ TEST(Layouts, AWindowThatFailsLeavesNothingBehind) {
   const std::string timer = "[tmr]\nKind=Timer\nOnTimer=tick\n";
   const std::string button = "[btn]\nKind=Button\nOnClick=click\n";
   const BindingForm::Offer none = [](BindingForm&) { return TFormBindings(); };
-  // While the window itself is set up, before any component.
-  EXPECT_THROW(
-      BindingForm(app, ParseLayout("test", "[f]\nKind=Form\nBorderStyle=Round\n" + timer), none),
-      LayoutError);
+  // While the window itself is set up, before any component: a BorderStyle no layout file can
+  // give, the reader refuses it.
+  FormLayout rounded = ParseLayout("test", "[f]\nKind=Form\n" + timer);
+  rounded.form.values["BorderStyle"] = std::string("Round");
+  EXPECT_THROW(BindingForm(app, rounded, none), LayoutError);
   EXPECT_EQ(windows(), before) << "the window of a bad BorderStyle";
   // While binding, with every component built.
   EXPECT_THROW(BindingForm(app, ParseLayout("test", "[f]\nKind=Form\n" + timer + button), none),
