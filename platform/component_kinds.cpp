@@ -11,6 +11,7 @@
 #include "platform/controls.h"
 #include "platform/form.h"
 #include "platform/image.h"
+#include "platform/timer.h"
 
 namespace platform {
 namespace {

@@ -16,6 +16,7 @@
 #include "platform/form_host.h"
 #include "platform/image.h"
 #include "platform/signal_connection.h"
+#include "platform/timer.h"
 
 typedef struct _GtkWidget GtkWidget;
 
