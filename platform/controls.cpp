@@ -1,8 +1,6 @@
 #include "platform/controls.h"
 
 #include <gtk/gtk.h>
-#include <sys/timerfd.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -27,8 +25,8 @@ TControl::TControl(TComponentHost& owner, const ComponentLayout& layout, GtkWidg
                    std::int32_t areaWidth, std::int32_t areaHeight)
     : TComponent(owner, layout.name),
       widget_(widget),
-      bounds_{layout.left, layout.top, layout.left + layout.width, layout.top + layout.height},
-      anchors_(layout.anchors),
+      bounds_(layout.Bounds()),
+      anchors_(layout.AnchorsProperty("Anchors")),
       marginRight_(areaWidth - bounds_.Right),
       marginBottom_(areaHeight - bounds_.Bottom) {
   gtk_widget_set_name(widget_, layout.name.c_str());
@@ -58,7 +56,8 @@ TRect TControl::Place(std::int32_t areaWidth, std::int32_t areaHeight) {
 
 TLabel::TLabel(TComponentHost& owner, const ComponentLayout& layout, std::int32_t areaWidth,
                std::int32_t areaHeight)
-    : TControl(owner, layout, gtk_label_new(layout.caption.c_str()), areaWidth, areaHeight) {
+    : TControl(owner, layout, gtk_label_new(layout.Property("Caption").c_str()), areaWidth,
+               areaHeight) {
   gtk_misc_set_alignment(GTK_MISC(widget_), 0.0f, 0.0f);
 }
 
@@ -80,7 +79,7 @@ TRect TLabel::Place(std::int32_t areaWidth, std::int32_t areaHeight) {
 TEdit::TEdit(TComponentHost& owner, const ComponentLayout& layout, std::int32_t areaWidth,
              std::int32_t areaHeight)
     : TControl(owner, layout, gtk_entry_new(), areaWidth, areaHeight) {
-  SetText(layout.caption);
+  SetText(layout.Property("Text"));
   SetAccessibleName(layout.Property("AccessibleName"));
 }
 
@@ -107,108 +106,13 @@ void ButtonClicked(GtkButton*, gpointer self) noexcept {
 
 TButton::TButton(TComponentHost& owner, const ComponentLayout& layout, std::int32_t areaWidth,
                  std::int32_t areaHeight)
-    : TControl(owner, layout, gtk_button_new_with_label(layout.caption.c_str()), areaWidth,
-               areaHeight) {
+    : TControl(owner, layout, gtk_button_new_with_label(layout.Property("Caption").c_str()),
+               areaWidth, areaHeight) {
   clickedHandler_ = Connect(widget_, "clicked", ButtonClicked, this);
 }
 
 std::string TButton::Caption() const {
   return widget_ ? gtk_button_get_label(GTK_BUTTON(widget_)) : "";
-}
-
-// ---- TTimer ----
-
-TTimer::TTimer(TComponentHost& owner, const ComponentLayout& layout)
-    : TComponent(owner, layout.name),
-      interval_(static_cast<std::uint32_t>(std::max(layout.IntProperty("Interval", 1000), 0))) {
-  SetEnabled(layout.BoolProperty("Enabled", false));
-}
-
-void TTimer::SetInterval(std::uint32_t milliseconds) {
-  if (milliseconds == interval_) return;
-  interval_ = milliseconds;
-  if (enabled_) Restart();
-}
-
-void TTimer::SetEnabled(bool enabled) {
-  if (enabled == enabled_) return;
-  enabled_ = enabled;
-  if (enabled_)
-    Restart();
-  else
-    source_.reset();
-}
-
-namespace {
-
-// A source that is ready when its tick is due and then runs its callback: the tick's time is
-// set by the timer itself, so that the period does not stretch by the handler's running time as
-// with a plain timeout.
-gboolean DispatchTick(GSource*, GSourceFunc callback, gpointer data) {
-  return callback(data);
-}
-GSourceFuncs kTickFuncs = {nullptr, nullptr, DispatchTick, nullptr, nullptr, nullptr};
-
-std::int64_t Microseconds(std::uint32_t milliseconds) {
-  return std::int64_t{milliseconds} * 1000;
-}
-
-}  // namespace
-
-TTimer::Clock::Clock() : fd(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)) {}
-
-TTimer::Clock::~Clock() {
-  if (fd >= 0) close(fd);
-}
-
-void TTimer::SourceDestroy::operator()(GSource* source) const noexcept {
-  g_source_destroy(source);
-  g_source_unref(source);
-}
-
-void TTimer::Restart() {
-  source_.reset();
-  if (interval_ == 0) return;
-  source_.reset(g_source_new(&kTickFuncs, sizeof(GSource)));
-  g_source_set_callback(source_.get(), Tick, this, nullptr);
-  if (clock_.fd >= 0) g_source_add_unix_fd(source_.get(), clock_.fd, G_IO_IN);
-  due_ = g_get_monotonic_time() + Microseconds(interval_);
-  Arm();
-  g_source_attach(source_.get(), nullptr);
-}
-
-// The main loop sleeps in whole milliseconds, rounded up: woken by its ready time alone, a 1 ms
-// timer whose handler takes half a millisecond wakes later at each tick, and a tick is lost each
-// time the delay adds up to a period (a run of 874 x 607 cells made 750 to 850 generations a
-// second instead of 1000). The timer's clock (a timerfd on the same monotonic clock) wakes it at
-// the microsecond; the ready time stays for a system without one.
-void TTimer::Arm() {
-  if (clock_.fd >= 0) {
-    // The expiry is taken (none yet on a new clock): a readable clock would wake the loop at
-    // once.
-    std::uint64_t expirations;
-    [[maybe_unused]] const ssize_t taken = read(clock_.fd, &expirations, sizeof expirations);
-    // Set from now, not as a time on the clock: a library that fakes the wall clock (as the
-    // tests do) may take an absolute time for one of its own.
-    const std::int64_t wait = std::max<std::int64_t>(due_ - g_get_monotonic_time(), 1);
-    itimerspec due{};
-    due.it_value.tv_sec = static_cast<time_t>(wait / 1'000'000);
-    due.it_value.tv_nsec = static_cast<long>(wait % 1'000'000 * 1000);
-    if (timerfd_settime(clock_.fd, 0, &due, nullptr) == 0) return;
-  }
-  g_source_set_ready_time(source_.get(), due_);
-}
-
-int TTimer::Tick(void* self) noexcept {
-  auto* timer = static_cast<TTimer*>(self);
-  const GSource* const source = timer->source_.get();
-  timer->Owner().Dispatch(timer->OnTimer);
-  // The handler may have stopped or restarted the timer; then this source is destroyed (the
-  // main loop holds it until the dispatch returns, so no other source can have its address).
-  if (timer->source_.get() != source) return G_SOURCE_REMOVE;
-  timer->due_ = std::max(timer->due_ + Microseconds(timer->interval_), g_get_monotonic_time());
-  timer->Arm();
-  return G_SOURCE_CONTINUE;
 }
 
 }  // namespace platform

@@ -1,5 +1,5 @@
-// The components a window is made of: label, edit field, push button, timer; the picture has
-// a file of its own (image.h).
+// The components a window is made of: label, edit field, push button; the picture (image.h) and
+// the timer (timer.h) have files of their own.
 //
 // Every component is created by its window from the window's layout and lives exactly as long
 // as the window. Event handlers are plain callables; the platform enters each of them through
@@ -7,16 +7,14 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "graphics/bitmap.h"
 #include "platform/component_host.h"
-#include "platform/layout.h"
+#include "platform/component_layout.h"
 #include "platform/signal_connection.h"
 
 typedef struct _GtkWidget GtkWidget;
-typedef struct _GSource GSource;
 
 namespace platform {
 
@@ -94,49 +92,6 @@ class TButton : public TControl {
 
  private:
   TSignalConnection clickedHandler_;
-};
-
-// A timer on the window's event loop. While enabled with an interval above 0 it ticks every
-// interval milliseconds; with 0 it never ticks. Setting the interval it already has, or enabling
-// it when enabled, leaves the running period alone; a new interval while enabled starts a new
-// period from now. Ticks keep to their period, however long a handler takes: a tick that comes
-// late is followed at once by the next, but missed ticks are never made up in a burst.
-class TTimer : public TComponent {
- public:
-  TTimer(TComponentHost& owner, const ComponentLayout& layout);
-
-  std::uint32_t Interval() const { return interval_; }
-  void SetInterval(std::uint32_t milliseconds);
-  bool Enabled() const { return enabled_; }
-  void SetEnabled(bool enabled);
-
-  TNotifyEvent OnTimer;
-
- private:
-  void Restart();
-  void Arm();
-  static int Tick(void* self) noexcept;
-
-  // A clock that wakes the main loop when the tick is due; fd is -1 where there is none.
-  struct Clock {
-    Clock();
-    Clock(const Clock&) = delete;
-    Clock& operator=(const Clock&) = delete;
-    ~Clock();
-    int fd;
-  };
-
-  // Destroys the source, so that it never runs again, and lets go of it.
-  struct SourceDestroy {
-    void operator()(GSource* source) const noexcept;
-  };
-
-  std::uint32_t interval_ = 1000;
-  bool enabled_ = false;
-  // The clock goes after the source that watches it: members go in the reverse order.
-  Clock clock_;
-  std::unique_ptr<GSource, SourceDestroy> source_;  // the GLib source while ticking
-  std::int64_t due_ = 0;  // when the next tick is due, monotonic microseconds
 };
 
 }  // namespace platform

@@ -1,8 +1,6 @@
 #include "platform/form.h"
 
-#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
-#include <poll.h>
 
 #include <algorithm>
 #include <map>
@@ -10,17 +8,18 @@
 
 #include "platform/anchor_box.h"
 #include "platform/gtk_util.h"
-#include "platform/shell.h"
+#include "platform/x_wait.h"
 
 namespace platform {
 
 using graphics::TRect;
 
-// A surface controls are placed on: the window's client area, or a picture with controls
-// lying on it. Its controls are laid out by their anchors whenever it gets a new size.
+// A surface controls are placed on: the window's client area, or a control of a kind that holds
+// the controls lying on it (a picture). Its controls are laid out by their anchors whenever it
+// gets a new size.
 struct Area {
   GtkWidget* box;
-  TImage* picture;  // null for the client area
+  TControl* holder;  // null for the client area
   std::vector<TControl*> controls;
 };
 
@@ -50,24 +49,12 @@ void Shown(GtkWidget*, gpointer self) noexcept {
   form->Dispatch(form->OnShow);
 }
 
-// Whether the X server shows `window`: mapped, and every window it lies in mapped too (under a
-// window manager, its frame).
-bool Viewable(GdkWindow* window) {
-  XWindowAttributes attributes;
-  if (!XGetWindowAttributes(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), &attributes))
-    return false;
-  return attributes.map_state == IsViewable;
-}
-
-bool Contains(const TRect& outer, const ComponentLayout& c) {
-  return c.left >= outer.Left && c.top >= outer.Top && c.left + c.width <= outer.Right &&
-         c.top + c.height <= outer.Bottom;
+bool Contains(const TRect& outer, const TRect& inner) {
+  return inner.Left >= outer.Left && inner.Top >= outer.Top && inner.Right <= outer.Right &&
+         inner.Bottom <= outer.Bottom;
 }
 
 }  // namespace
-
-TForm::TForm(TFormHost& app, const std::string& layoutResource)
-    : TForm(app, ParseLayout(layoutResource, LoadResource(layoutResource))) {}
 
 TForm::TForm(TFormHost& app, FormLayout layout)
     : TComponent(*this, layout.form.name), app_(app), layout_(std::move(layout)) {
@@ -97,42 +84,33 @@ void TForm::WindowDestroy::operator()(GtkWidget* window) const noexcept {
 void TForm::ApplyWindowProperties() {
   const ComponentLayout& form = layout_.form;
   GtkWindow* window = GTK_WINDOW(window_.get());
-  gtk_window_set_title(window, form.caption.c_str());
-  gtk_window_set_default_size(window, form.IntProperty("ClientWidth", 200),
-                              form.IntProperty("ClientHeight", 200));
-  const std::string border = form.Property("BorderStyle", "Sizeable");
-  if (border == "None") {
+  gtk_window_set_title(window, form.Property("Caption").c_str());
+  gtk_window_set_default_size(window, form.IntProperty("ClientWidth"),
+                              form.IntProperty("ClientHeight"));
+  // Choices are the description's: the values not tested for here are the defaults.
+  if (form.Property("BorderStyle") == "None") {
     gtk_window_set_decorated(window, FALSE);
     gtk_window_set_resizable(window, FALSE);
-  } else if (border != "Sizeable") {
-    throw LayoutError(form.name + ": unknown BorderStyle " + border);
   }
   GdkGeometry hints{};
-  hints.min_width = form.IntProperty("MinWidth", 1);
-  hints.min_height = form.IntProperty("MinHeight", 1);
-  hints.max_width = form.IntProperty("MaxWidth", kLargestClientSide);
-  hints.max_height = form.IntProperty("MaxHeight", kLargestClientSide);
+  hints.min_width = form.IntProperty("MinWidth");
+  hints.min_height = form.IntProperty("MinHeight");
+  hints.max_width = form.IntProperty("MaxWidth");
+  hints.max_height = form.IntProperty("MaxHeight");
   gtk_window_set_geometry_hints(window, nullptr, &hints,
                                 static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
-  const std::string position = form.Property("Position", "Default");
-  if (position == "ScreenCenter") {
+  if (form.Property("Position") == "ScreenCenter") {
     centre_ = true;
     gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-  } else if (position != "Default") {
-    throw LayoutError(form.name + ": unknown Position " + position);
   }
-  const std::string type = form.Property("WindowType", "Normal");
-  if (type == "Splash") {
+  if (form.Property("WindowType") == "Splash")
     gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_SPLASHSCREEN);
-  } else if (type != "Normal") {
-    throw LayoutError(form.name + ": unknown WindowType " + type);
-  }
-  if (!form.BoolProperty("TakesFocus", true)) {
+  if (!form.BoolProperty("TakesFocus")) {
     gtk_window_set_accept_focus(window, FALSE);
     gtk_window_set_focus_on_map(window, FALSE);
   }
-  if (form.BoolProperty("StayOnTop", false)) gtk_window_set_keep_above(window, TRUE);
-  if (!form.BoolProperty("ShowInTaskBar", true)) {
+  if (form.BoolProperty("StayOnTop")) gtk_window_set_keep_above(window, TRUE);
+  if (!form.BoolProperty("ShowInTaskBar")) {
     gtk_window_set_skip_taskbar_hint(window, TRUE);
     gtk_window_set_skip_pager_hint(window, TRUE);
   }
@@ -140,8 +118,8 @@ void TForm::ApplyWindowProperties() {
 
 void TForm::Build() {
   const FormLayout& layout = layout_;
-  const std::int32_t clientWidth = layout.form.IntProperty("ClientWidth", 200);
-  const std::int32_t clientHeight = layout.form.IntProperty("ClientHeight", 200);
+  const std::int32_t clientWidth = layout.form.IntProperty("ClientWidth");
+  const std::int32_t clientHeight = layout.form.IntProperty("ClientHeight");
   auto client = std::make_unique<Area>(Area{anchor_box_new(FALSE), nullptr, {}});
   gtk_container_add(GTK_CONTAINER(window_.get()), client->box);
   gtk_widget_show(client->box);
@@ -149,54 +127,37 @@ void TForm::Build() {
 
   std::vector<std::pair<std::int32_t, GtkWidget*>> tabOrder;
   for (const ComponentLayout& c : layout.components) {
-    // A control lying wholly on an earlier picture is drawn over it: it goes inside.
+    if (!c.kind) throw LayoutError(c.name + ": of no kind");
+    const ComponentKind& kind = *c.kind;
+    if (kind.makeComponent) {
+      components_.push_back(kind.makeComponent(*this, c));
+      continue;
+    }
+    if (!kind.makeControl) throw LayoutError(c.name + ": a window inside a window");
+
+    // A control lying wholly on an earlier holder is drawn over it: it goes inside.
+    const TRect bounds = c.Bounds();
     Area* area = areas_.front().get();
     for (auto it = areas_.rbegin(); it != areas_.rend(); ++it)
-      if ((*it)->picture && Contains((*it)->picture->BoundsRect(), c)) {
+      if ((*it)->holder && Contains((*it)->holder->BoundsRect(), bounds)) {
         area = it->get();
         break;
       }
-    const TRect origin = area->picture ? area->picture->BoundsRect() : TRect{};
+    const TRect origin = area->holder ? area->holder->BoundsRect() : TRect{};
+    const std::int32_t left = bounds.Left - origin.Left, top = bounds.Top - origin.Top;
     ComponentLayout local = c;
-    local.left -= origin.Left;
-    local.top -= origin.Top;
-    const std::int32_t areaWidth = area->picture ? origin.Width() : clientWidth;
-    const std::int32_t areaHeight = area->picture ? origin.Height() : clientHeight;
+    local.values["Left"] = left;
+    local.values["Top"] = top;
+    const std::int32_t areaWidth = area->holder ? origin.Width() : clientWidth;
+    const std::int32_t areaHeight = area->holder ? origin.Height() : clientHeight;
 
-    std::unique_ptr<TComponent> component;
-    TControl* control = nullptr;
-    auto make = [&](auto made) {
-      control = made.get();
-      component = std::move(made);
-    };
-    switch (c.kind) {
-      case ComponentKind::kLabel:
-        make(std::make_unique<TLabel>(*this, local, areaWidth, areaHeight));
-        break;
-      case ComponentKind::kEdit:
-        make(std::make_unique<TEdit>(*this, local, areaWidth, areaHeight));
-        break;
-      case ComponentKind::kButton:
-        make(std::make_unique<TButton>(*this, local, areaWidth, areaHeight));
-        break;
-      case ComponentKind::kImage:
-        make(std::make_unique<TImage>(*this, local, areaWidth, areaHeight));
-        break;
-      case ComponentKind::kTimer:
-        component = std::make_unique<TTimer>(*this, c);
-        break;
-      case ComponentKind::kForm:
-        throw LayoutError(c.name + ": a window inside a window");
-    }
-    if (control) {
-      gtk_fixed_put(GTK_FIXED(area->box), control->Widget(), local.left, local.top);
-      area->controls.push_back(control);
-      if (auto* picture = dynamic_cast<TImage*>(control)) {
-        areas_.push_back(std::make_unique<Area>(Area{picture->Widget(), picture, {}}));
-      }
-      if (c.tabOrder) tabOrder.emplace_back(*c.tabOrder, control->Widget());
-    }
-    components_.push_back(std::move(component));
+    std::unique_ptr<TControl> control = kind.makeControl(*this, local, areaWidth, areaHeight);
+    gtk_fixed_put(GTK_FIXED(area->box), control->Widget(), left, top);
+    area->controls.push_back(control.get());
+    if (kind.holdsControls)
+      areas_.push_back(std::make_unique<Area>(Area{control->Widget(), control.get(), {}}));
+    if (c.Has("TabOrder")) tabOrder.emplace_back(c.IntProperty("TabOrder"), control->Widget());
+    components_.push_back(std::move(control));
   }
   for (const auto& area : areas_) anchor_box_set_layout(area->box, LayOutArea, area.get());
 
@@ -212,12 +173,13 @@ void TForm::Build() {
 
   // A label tells assistive technology which field it names.
   for (const ComponentLayout& c : layout.components) {
+    if (!c.Has("FocusControl")) continue;
     const std::string target = c.Property("FocusControl");
     if (target.empty()) continue;
     auto* label = dynamic_cast<TLabel*>(FindComponent(c.name));
     auto* field = dynamic_cast<TControl*>(FindComponent(target));
     gtk_label_set_mnemonic_widget(GTK_LABEL(label->Widget()), field->Widget());
-    if (auto* edit = dynamic_cast<TEdit*>(field)) edit->SetAccessibleName(c.caption);
+    if (auto* edit = dynamic_cast<TEdit*>(field)) edit->SetAccessibleName(c.Property("Caption"));
   }
 }
 
@@ -237,29 +199,21 @@ void TForm::Bind(const TFormBindings& bindings) {
     if (!handlers.emplace(h.name, &h.handler).second)
       throw LayoutError(where + "handler " + h.name + " offered twice");
   std::set<std::string> used;
-  auto resolve = [&](const ComponentLayout& c, const std::string& event) -> TNotifyEvent {
-    auto it = handlers.find(event);
-    if (it == handlers.end()) throw LayoutError(where + c.name + ": no handler named " + event);
-    used.insert(event);
-    return *it->second;
-  };
-
-  for (const auto& [event, name] : layout.form.events) {
-    if (event != "OnShow") throw LayoutError(where + "unknown event " + event);
-    OnShow = resolve(layout.form, name);
-  }
-  for (std::size_t i = 0; i < layout.components.size(); ++i) {
-    const ComponentLayout& c = layout.components[i];
+  auto connect = [&](const ComponentLayout& c, TComponent& component) {
+    // The window's own events are told by the window's name alone.
+    const std::string at = &c == &layout.form ? where : where + c.name + ": ";
     for (const auto& [event, name] : c.events) {
-      TComponent* component = components_[i].get();
-      if (auto* button = dynamic_cast<TButton*>(component); button && event == "OnClick")
-        button->OnClick = resolve(c, name);
-      else if (auto* timer = dynamic_cast<TTimer*>(component); timer && event == "OnTimer")
-        timer->OnTimer = resolve(c, name);
-      else
-        throw LayoutError(where + c.name + ": unknown event " + event);
+      const EventDescription* description = c.kind->FindEvent(event);
+      if (!description) throw LayoutError(at + "unknown event " + event);
+      auto it = handlers.find(name);
+      if (it == handlers.end()) throw LayoutError(at + "no handler named " + name);
+      used.insert(name);
+      description->handler(component) = *it->second;
     }
-  }
+  };
+  connect(layout.form, *this);
+  for (std::size_t i = 0; i < layout.components.size(); ++i)
+    connect(layout.components[i], *components_[i]);
   for (const auto& h : bindings.handlers_)
     if (!used.contains(h.name)) throw LayoutError(where + "handler " + h.name + " is never used");
 }
@@ -278,21 +232,7 @@ void TForm::Show() {
 bool TForm::PaintOnScreen(std::chrono::milliseconds limit) {
   GdkWindow* window = gtk_widget_get_window(window_.get());
   if (!window || !Visible()) return false;
-  // The window manager maps a window in its own time, a round trip through its process: wait
-  // for it, woken by the X server's events (its answer among them), and looking again at least
-  // every 10 ms (an event Xlib already read while asking is not seen by poll).
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + limit;
-  bool viewable = false;
-  for (;;) {
-    for (EventPtr event(gdk_event_get()); event; event.reset(gdk_event_get()))
-      gtk_main_do_event(event.get());
-    viewable = Viewable(window);
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (viewable || left.count() <= 0) break;
-    pollfd connection{ConnectionNumber(GDK_WINDOW_XDISPLAY(window)), POLLIN, 0};
-    poll(&connection, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 10)));
-  }
+  const bool viewable = WaitUntilViewable(window, limit);
   gdk_window_invalidate_rect(window, nullptr, TRUE);
   gdk_window_process_updates(window, TRUE);
   gdk_display_sync(gdk_window_get_display(window));

@@ -1,6 +1,7 @@
 // A window built from its layout, in two phases: the form's constructor creates every component
-// its layout names and places it; the window class's constructor, once its own members exist,
-// then binds them and its handlers through an explicit table.
+// its layout names, each by its kind's factory, and places it; the window class's constructor,
+// once its own members exist, then binds them and its handlers through an explicit table. A
+// window class reads its layout with LoadLayout (layout.h).
 #pragma once
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include "platform/form_host.h"
 #include "platform/image.h"
 #include "platform/signal_connection.h"
+#include "platform/timer.h"
 
 typedef struct _GtkWidget GtkWidget;
 
@@ -95,14 +97,14 @@ class TForm : public TComponentHost, public TComponent {
   TNotifyEvent OnShow;
 
  protected:
-  // First phase: builds the window and its components from the layout stored at
-  // `layoutResource`. Throws LayoutError when the layout is malformed; nothing is left behind.
-  TForm(TFormHost& app, const std::string& layoutResource);
+  // First phase: builds the window and its components from `layout`. Throws LayoutError when
+  // the layout cannot be built; nothing is left behind.
   TForm(TFormHost& app, FormLayout layout);
 
   // Second phase, from the window class's constructor: points the members `bindings` offers at
-  // their components and connects the layout's events to its handlers. Throws LayoutError when
-  // the layout and `bindings` do not match. The layout's events stay unconnected until then.
+  // their components and sets the handler each event of the layout names, where the event's
+  // description says. Throws LayoutError when the layout and `bindings` do not match. The
+  // layout's events stay unconnected until then.
   void Bind(const TFormBindings& bindings);
 
  private:

@@ -2,45 +2,17 @@
 
 #include <glib.h>
 
-#include <algorithm>
 #include <charconv>
 #include <map>
-#include <memory>
+#include <optional>
 #include <set>
 
+#include "platform/component_kinds.h"
 #include "platform/glib_util.h"
+#include "platform/shell.h"
 
 namespace platform {
 namespace {
-
-struct KindInfo {
-  ComponentKind kind;
-  const char* name;
-  std::set<std::string> keys;  // keys allowed besides Kind
-};
-
-const std::set<std::string> kGeometry = {"Left", "Top", "Width", "Height", "Anchors"};
-
-std::set<std::string> With(std::set<std::string> keys, const std::set<std::string>& more) {
-  keys.insert(more.begin(), more.end());
-  return keys;
-}
-
-const std::vector<KindInfo>& Kinds() {
-  static const std::vector<KindInfo> kinds = {
-      {ComponentKind::kForm,
-       "Form",
-       {"Caption", "ClientWidth", "ClientHeight", "MinWidth", "MinHeight", "MaxWidth", "MaxHeight",
-        "Position", "BorderStyle", "StayOnTop", "ShowInTaskBar", "WindowType", "TakesFocus",
-        "OnShow"}},
-      {ComponentKind::kLabel, "Label", With(kGeometry, {"Caption", "FocusControl"})},
-      {ComponentKind::kEdit, "Edit", With(kGeometry, {"Text", "TabOrder", "AccessibleName"})},
-      {ComponentKind::kButton, "Button", With(kGeometry, {"Caption", "TabOrder", "OnClick"})},
-      {ComponentKind::kImage, "Image", With(kGeometry, {"Picture", "AccessibleName"})},
-      {ComponentKind::kTimer, "Timer", {"Interval", "Enabled", "OnTimer"}},
-  };
-  return kinds;
-}
 
 std::int32_t ParseInt(const std::string& where, const std::string& text) {
   std::int32_t value = 0;
@@ -81,22 +53,43 @@ Anchors ParseAnchors(const std::string& where, const std::string& text) {
   return a;
 }
 
+// A key's text read by its type; `where` names it in errors.
+LayoutValue ReadValue(const std::string& where, const KeyDescription& key,
+                      const std::string& text) {
+  switch (key.type) {
+    case ValueType::kNumber:
+      return LayoutValue(std::in_place_type<std::int32_t>, ParseInt(where, text));
+    case ValueType::kSize: {
+      const std::int32_t size = ParseInt(where, text);
+      if (size < 0) throw LayoutError(where + ": \"" + text + "\" is negative");
+      return LayoutValue(std::in_place_type<std::int32_t>, size);
+    }
+    case ValueType::kFlag:
+      return LayoutValue(std::in_place_type<bool>, ParseBool(where, text));
+    case ValueType::kAnchors:
+      return LayoutValue(std::in_place_type<Anchors>, ParseAnchors(where, text));
+    case ValueType::kChoice:
+      CheckChoice(where, key, text);
+      break;
+    case ValueType::kText:
+    case ValueType::kKeyboardControl:
+      break;
+  }
+  return LayoutValue(std::in_place_type<std::string>, text);
+}
+
+// A key that `kind` has neither as a key nor as an event: misspelt, or another kind's.
+LayoutError UnknownKey(const std::string& at, const ComponentKind& kind, const std::string& key) {
+  std::string owners;
+  for (const ComponentKind* other : ComponentKinds())
+    if (other->FindKey(key) || other->FindEvent(key))
+      owners += (owners.empty() ? "" : ", ") + std::string(other->name);
+  if (owners.empty()) return LayoutError(at + ": unknown key " + key);
+  return LayoutError(at + "." + key + ": not a key of " + std::string(kind.name) + " (only of " +
+                     owners + ")");
+}
+
 }  // namespace
-
-std::string ComponentLayout::Property(const std::string& key, const std::string& fallback) const {
-  auto it = properties.find(key);
-  return it == properties.end() ? fallback : it->second;
-}
-
-std::int32_t ComponentLayout::IntProperty(const std::string& key, std::int32_t fallback) const {
-  auto it = properties.find(key);
-  return it == properties.end() ? fallback : ParseInt(name + "." + key, it->second);
-}
-
-bool ComponentLayout::BoolProperty(const std::string& key, bool fallback) const {
-  auto it = properties.find(key);
-  return it == properties.end() ? fallback : ParseBool(name + "." + key, it->second);
-}
 
 FormLayout ParseLayout(std::string_view source, std::string_view text) {
   const std::string where(source);
@@ -123,51 +116,30 @@ FormLayout ParseLayout(std::string_view source, std::string_view text) {
       return std::string(v.get());
     };
     const std::string kindName = get("Kind").value_or("");
-    auto kind = std::find_if(Kinds().begin(), Kinds().end(),
-                             [&](const KindInfo& k) { return kindName == k.name; });
-    if (kind == Kinds().end()) throw LayoutError(at + ": unknown Kind \"" + kindName + "\"");
-    if ((g == 0) != (kind->kind == ComponentKind::kForm))
+    const ComponentKind* kind = FindKind(kindName);
+    if (!kind) throw LayoutError(at + ": unknown Kind \"" + kindName + "\"");
+    if ((g == 0) != kind->window)
       throw LayoutError(at + ": the window, and only the window, comes first");
 
     ComponentLayout c;
-    c.kind = kind->kind;
+    c.kind = kind;
     c.name = name;
     gsize keyCount = 0;
     const StrvPtr keys(g_key_file_get_keys(file.get(), name.c_str(), &keyCount, nullptr));
     for (gsize k = 0; k < keyCount; ++k) {
       const std::string key = keys.get()[k];
       if (key == "Kind") continue;
-      if (!kind->keys.contains(key)) throw LayoutError(at + ": unknown key " + key);
       const std::string value = get(key.c_str()).value_or("");
       const std::string keyAt = at + "." + key;
-      if (key == "Left")
-        c.left = ParseInt(keyAt, value);
-      else if (key == "Top")
-        c.top = ParseInt(keyAt, value);
-      else if (key == "Width")
-        c.width = ParseInt(keyAt, value);
-      else if (key == "Height")
-        c.height = ParseInt(keyAt, value);
-      else if (key == "Caption" || key == "Text")
-        c.caption = value;
-      else if (key == "Anchors")
-        c.anchors = ParseAnchors(keyAt, value);
-      else if (key == "TabOrder")
-        c.tabOrder = ParseInt(keyAt, value);
-      else if (key.starts_with("On")) {
+      if (const KeyDescription* described = kind->FindKey(key)) {
+        c.values[key] = ReadValue(keyAt, *described, value);
+      } else if (kind->FindEvent(key)) {
         if (value.empty()) throw LayoutError(keyAt + ": no handler named");
         c.events[key] = value;
       } else {
-        c.properties[key] = value;
+        throw UnknownKey(at, *kind, key);
       }
     }
-    if (c.width < 0 || c.height < 0) throw LayoutError(at + ": negative size");
-    // Typed properties are checked now, so a bad value fails when the layout is read.
-    for (const char* intKey : {"ClientWidth", "ClientHeight", "MinWidth", "MinHeight", "MaxWidth",
-                               "MaxHeight", "Interval"})
-      c.IntProperty(intKey, 0);
-    for (const char* boolKey : {"StayOnTop", "ShowInTaskBar", "TakesFocus", "Enabled"})
-      c.BoolProperty(boolKey, false);
 
     if (g == 0)
       layout.form = std::move(c);
@@ -179,29 +151,37 @@ FormLayout ParseLayout(std::string_view source, std::string_view text) {
   // that thing must be: a label names a control that takes the keyboard, a handler is no
   // component.
   std::set<std::int32_t> tabOrders;
-  std::map<std::string, ComponentKind> kinds;
+  std::map<std::string, const ComponentKind*> kinds;
   kinds.emplace(layout.form.name, layout.form.kind);
   for (const auto& c : layout.components) kinds.emplace(c.name, c.kind);
-  auto refused = [&](const ComponentLayout& c, const std::string& property,
-                     const std::string& target, const std::string& why) {
-    return LayoutError(where + ": " + c.name + "." + property + ": " + target + " " + why);
+  auto refused = [&](const ComponentLayout& c, std::string_view property, const std::string& target,
+                     const std::string& why) {
+    return LayoutError(where + ": " + c.name + "." + std::string(property) + ": " + target + " " +
+                       why);
   };
   auto check = [&](const ComponentLayout& c) {
     for (const auto& [event, handler] : c.events)
       if (kinds.contains(handler))
         throw refused(c, event, handler, "is a component, not a handler");
-    if (c.tabOrder && !tabOrders.insert(*c.tabOrder).second)
-      throw refused(c, "TabOrder", std::to_string(*c.tabOrder), "is used twice");
-    const std::string target = c.Property("FocusControl");
-    if (target.empty()) return;
-    const auto it = kinds.find(target);
-    if (it == kinds.end()) throw refused(c, "FocusControl", target, "does not exist");
-    if (it->second != ComponentKind::kEdit && it->second != ComponentKind::kButton)
-      throw refused(c, "FocusControl", target, "does not take the keyboard");
+    if (c.Has("TabOrder") && !tabOrders.insert(c.IntProperty("TabOrder")).second)
+      throw refused(c, "TabOrder", std::to_string(c.IntProperty("TabOrder")), "is used twice");
+    for (const KeyDescription& key : c.kind->keys) {
+      if (key.type != ValueType::kKeyboardControl || !c.Has(key.name)) continue;
+      const std::string target = c.Property(key.name);
+      if (target.empty()) continue;
+      const auto it = kinds.find(target);
+      if (it == kinds.end()) throw refused(c, key.name, target, "does not exist");
+      if (!it->second->takesKeyboard)
+        throw refused(c, key.name, target, "does not take the keyboard");
+    }
   };
   check(layout.form);
   for (const auto& c : layout.components) check(c);
   return layout;
+}
+
+FormLayout LoadLayout(const std::string& resourcePath) {
+  return ParseLayout(resourcePath, LoadResource(resourcePath));
 }
 
 }  // namespace platform

@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <variant>
+
+#include "platform/component_kinds.h"
+#include "platform/form.h"
 
 namespace platform {
 namespace {
@@ -49,23 +57,102 @@ Enabled=false
 OnTimer=tmrTimer
 )");
   EXPECT_EQ(layout.form.name, "frm");
-  EXPECT_EQ(layout.form.caption, "Orvanto (Automa cellulare)");
-  EXPECT_EQ(layout.form.IntProperty("ClientWidth", 0), 880);
+  EXPECT_EQ(layout.form.kind, FindKind("Form"));
+  EXPECT_EQ(layout.form.Property("Caption"), "Orvanto (Automa cellulare)");
+  EXPECT_EQ(layout.form.IntProperty("ClientWidth"), 880);
   EXPECT_EQ(layout.form.events.at("OnShow"), "FormShow");
   ASSERT_EQ(layout.components.size(), 4u);
   const ComponentLayout& txt = layout.components[1];
-  EXPECT_EQ(txt.kind, ComponentKind::kEdit);
+  EXPECT_EQ(txt.kind, FindKind("Edit"));
   EXPECT_EQ(txt.name, "txt");
-  EXPECT_EQ((std::vector<int>{txt.left, txt.top, txt.width, txt.height}),
-            (std::vector<int>{8, 28, 80, 21}));
-  EXPECT_EQ(txt.caption, "60");
-  EXPECT_EQ(txt.tabOrder, 1);
-  EXPECT_TRUE(txt.anchors.left && txt.anchors.top && !txt.anchors.right && !txt.anchors.bottom);
-  const Anchors& all = layout.components[2].anchors;
-  EXPECT_TRUE(all.left && all.top && all.right && all.bottom);
-  EXPECT_EQ(layout.components[3].IntProperty("Interval", 0), 1000);
-  EXPECT_FALSE(layout.components[3].BoolProperty("Enabled", true));
+  EXPECT_EQ(txt.Bounds(), (graphics::TRect{8, 28, 88, 49}));
+  EXPECT_EQ(txt.Property("Text"), "60");
+  EXPECT_EQ(txt.IntProperty("TabOrder"), 1);
+  EXPECT_EQ(txt.AnchorsProperty("Anchors"), (Anchors{true, true, false, false}));
+  EXPECT_EQ(layout.components[2].AnchorsProperty("Anchors"), (Anchors{true, true, true, true}));
+  EXPECT_EQ(layout.components[3].IntProperty("Interval"), 1000);
+  EXPECT_FALSE(layout.components[3].BoolProperty("Enabled"));
   EXPECT_EQ(layout.components[0].Property("FocusControl"), "txt");
+}
+
+const ComponentLayout& Named(const FormLayout& layout, const std::string& name) {
+  if (layout.form.name == name) return layout.form;
+  for (const ComponentLayout& c : layout.components)
+    if (c.name == name) return c;
+  throw std::out_of_range("no component " + name);
+}
+
+// What a layout leaves out is its kind's default, the same for every reader.
+TEST(ParseLayout, KeysLeftOutAreTheirKindsDefaults) {
+  const FormLayout layout = ParseLayout("test",
+                                        "[f]\nKind=Form\n[l]\nKind=Label\n[b]\nKind=Button\n"
+                                        "[i]\nKind=Image\n[t]\nKind=Timer\n");
+  struct Case {
+    const char* component;
+    const char* key;
+    LayoutValue value;
+  };
+  const Case cases[] = {
+      {"f", "Caption", std::string()},
+      {"f", "ClientWidth", 200},
+      {"f", "ClientHeight", 200},
+      {"f", "MinWidth", 1},
+      {"f", "MinHeight", 1},
+      {"f", "MaxWidth", kLargestClientSide},
+      {"f", "MaxHeight", kLargestClientSide},
+      {"f", "Position", std::string("Default")},
+      {"f", "BorderStyle", std::string("Sizeable")},
+      {"f", "WindowType", std::string("Normal")},
+      {"f", "StayOnTop", false},
+      {"f", "ShowInTaskBar", true},
+      {"f", "TakesFocus", true},
+      {"l", "FocusControl", std::string()},
+      {"b", "Left", 0},
+      {"b", "Height", 0},
+      {"b", "Anchors", Anchors{true, true, false, false}},
+      {"b", "Caption", std::string()},
+      {"i", "Picture", std::string()},
+      {"t", "Interval", 1000},
+      {"t", "Enabled", false},
+  };
+  for (const Case& c : cases) {
+    const ComponentLayout& component = Named(layout, c.component);
+    EXPECT_TRUE(component.values.empty()) << c.component;
+    EXPECT_TRUE(component.Has(c.key)) << c.component << "." << c.key;
+    EXPECT_EQ(component.Value(c.key), c.value) << c.component << "." << c.key;
+  }
+  // Left out, a control is in no tab order.
+  EXPECT_FALSE(Named(layout, "b").Has("TabOrder"));
+  EXPECT_TRUE(ParseLayout("test", "[f]\nKind=Form\n[b]\nKind=Button\nTabOrder=0\n")
+                  .components[0]
+                  .Has("TabOrder"));
+}
+
+// A reader asking a component for what its kind does not have, or for a value as another type,
+// is told at once; so is one given a layout made by hand that no layout file can say.
+TEST(ParseLayout, AskingForWhatAKindDoesNotHaveIsAnError) {
+  const FormLayout layout =
+      ParseLayout("test", "[f]\nKind=Form\n[b]\nKind=Button\nCaption=Avvio\n[t]\nKind=Timer\n");
+  ComponentLayout form = layout.form;
+  form.values["Position"] = std::string("Middle");
+  form.values["ClientWidth"] = true;
+  const ComponentLayout& button = Named(layout, "b");
+  const ComponentLayout& timer = Named(layout, "t");
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"a key of another kind", [&] { timer.IntProperty("Left"); }},
+      {"a key of no kind", [&] { button.Property("Colour"); }},
+      {"an event as a key", [&] { button.Property("OnClick"); }},
+      {"a text as a number", [&] { button.IntProperty("Caption"); }},
+      {"a default number as a flag", [&] { timer.BoolProperty("Interval"); }},
+      {"a key with no value", [&] { button.IntProperty("TabOrder"); }},
+      {"a choice not offered", [&] { form.Property("Position"); }},
+      {"a flag for a number", [&] { form.IntProperty("ClientWidth"); }},
+      {"the place of no control", [&] { timer.Bounds(); }},
+      {"a component of no kind", [] { ComponentLayout{}.Property("Caption"); }},
+  };
+  for (const auto& [what, ask] : cases) EXPECT_THROW(ask(), LayoutError) << what;
+  EXPECT_FALSE(timer.Has("Left"));
+  EXPECT_EQ(button.Property("Caption"), "Avvio");
 }
 
 TEST(ParseLayout, RejectsMalformedLayouts) {
@@ -87,6 +174,21 @@ TEST(ParseLayout, RejectsMalformedLayouts) {
       {"bad window number", "[f]\nKind=Form\nClientWidth=wide\n"},
       {"bad window flag", "[f]\nKind=Form\nTakesFocus=no\n"},
       {"empty handler", form + "[b]\nKind=Button\nOnClick=\n"},
+      {"bad border", "[f]\nKind=Form\nBorderStyle=Round\n"},
+      {"bad position", "[f]\nKind=Form\nPosition=Middle\n"},
+      {"bad window type", "[f]\nKind=Form\nWindowType=Dialog\n"},
+      {"choice in the wrong case", "[f]\nKind=Form\nPosition=screencenter\n"},
+      {"negative window size", "[f]\nKind=Form\nClientWidth=-1\n"},
+      {"negative limit", "[f]\nKind=Form\nMaxHeight=-1\n"},
+      {"negative interval", form + "[t]\nKind=Timer\nInterval=-5\n"},
+      {"flag for a number", form + "[t]\nKind=Timer\nInterval=true\n"},
+      {"number for a flag", form + "[t]\nKind=Timer\nEnabled=1\n"},
+      {"bad tab order", form + "[b]\nKind=Button\nTabOrder=first\n"},
+      {"event of another kind", form + "[b]\nKind=Button\nOnTimer=tick\n"},
+      {"window's event on a control", form + "[b]\nKind=Button\nOnShow=shown\n"},
+      {"control's event on the window", "[f]\nKind=Form\nOnClick=click\n"},
+      {"place of a timer", form + "[t]\nKind=Timer\nLeft=1\n"},
+      {"tab order of a label", form + "[l]\nKind=Label\nTabOrder=1\n"},
   };
   for (const auto& [what, text] : cases)
     EXPECT_THROW(ParseLayout("test", text), LayoutError) << what;
@@ -132,6 +234,91 @@ TEST(ParseLayout, RefusesNamesOfTheWrongKind) {
     }
   }
   EXPECT_NO_THROW(ParseLayout("test", form + "[l]\nKind=Label\nFocusControl=btn\n"));
+}
+
+// A refusal by the description names the layout, the component and the key, and says why: a key
+// of other kinds names them, a choice lists the values that would do.
+TEST(ParseLayout, RefusalsNameTheKeyAndWhy) {
+  const std::string form = "[f]\nKind=Form\n";
+  const std::pair<std::string, const char*> cases[] = {
+      {form + "[b]\nKind=Button\nInterval=5\n",
+       "test: b.Interval: not a key of Button (only of Timer)"},
+      {form + "[e]\nKind=Edit\nCaption=60\n",
+       "test: e.Caption: not a key of Edit (only of Form, Label, Button)"},
+      {form + "[t]\nKind=Timer\nOnClick=click\n",
+       "test: t.OnClick: not a key of Timer (only of Button)"},
+      {form + "[b]\nKind=Button\nCaptoin=Avvio\n", "test: b: unknown key Captoin"},
+      {"[f]\nKind=Form\nBorderStyle=Round\n",
+       "test: f.BorderStyle: \"Round\" is none of Sizeable, None"},
+      {form + "[t]\nKind=Timer\nInterval=-5\n", "test: t.Interval: \"-5\" is negative"},
+      {form + "[b]\nKind=Button\nLeft=1O\n", "test: b.Left: \"1O\" is not a number"},
+      {form + "[t]\nKind=Timer\nEnabled=yes\n",
+       "test: t.Enabled: \"yes\" is neither true nor false"},
+  };
+  for (const auto& [text, message] : cases) {
+    try {
+      ParseLayout("test", text);
+      ADD_FAILURE() << message << ": accepted";
+    } catch (const LayoutError& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+  }
+}
+
+// The descriptions themselves: what the readers rely on them for.
+TEST(ComponentKinds, EachKindIsDescribedOnceAndWhole) {
+  const auto kinds = ComponentKinds();
+  ASSERT_FALSE(kinds.empty());
+  EXPECT_TRUE(kinds.front()->window);
+  std::set<std::string_view> kindNames;
+  for (const ComponentKind* kind : kinds) {
+    const std::string k(kind->name);
+    EXPECT_TRUE(kindNames.insert(kind->name).second) << k << " described twice";
+    EXPECT_EQ(FindKind(kind->name), kind) << k;
+    EXPECT_EQ(kind->window, kind == kinds.front()) << k << ": one window, first";
+    // The window is made by its class; every other kind by exactly one factory.
+    EXPECT_EQ(int{kind->makeControl != nullptr} + int{kind->makeComponent != nullptr},
+              kind->window ? 0 : 1)
+        << k;
+    EXPECT_TRUE(!kind->holdsControls || kind->makeControl) << k << ": holds controls, no control";
+    std::set<std::string_view> names{"Kind"};
+    for (const KeyDescription& key : kind->keys) {
+      const std::string at = k + "." + std::string(key.name);
+      EXPECT_TRUE(names.insert(key.name).second) << at << " twice";
+      const KeyDefault& fallback = key.fallback;
+      switch (key.type) {
+        case ValueType::kNumber:
+        case ValueType::kSize:
+          EXPECT_TRUE(std::holds_alternative<std::int32_t>(fallback) ||
+                      std::holds_alternative<std::monostate>(fallback))
+              << at;
+          if (key.type == ValueType::kSize && std::holds_alternative<std::int32_t>(fallback)) {
+            EXPECT_GE(std::get<std::int32_t>(fallback), 0) << at;
+          }
+          break;
+        case ValueType::kFlag:
+          EXPECT_TRUE(std::holds_alternative<bool>(fallback)) << at;
+          break;
+        case ValueType::kAnchors:
+          EXPECT_TRUE(std::holds_alternative<Anchors>(fallback)) << at;
+          break;
+        case ValueType::kChoice:
+          ASSERT_FALSE(key.choices.empty()) << at;
+          EXPECT_EQ(std::get<std::string_view>(fallback), key.choices.front()) << at;
+          break;
+        case ValueType::kText:
+        case ValueType::kKeyboardControl:
+          EXPECT_TRUE(std::holds_alternative<std::string_view>(fallback)) << at;
+          break;
+      }
+      EXPECT_TRUE(key.choices.empty() || key.type == ValueType::kChoice) << at;
+    }
+    for (const EventDescription& event : kind->events) {
+      EXPECT_TRUE(names.insert(event.name).second) << k << "." << event.name << " twice";
+      EXPECT_NE(event.handler, nullptr) << k << "." << event.name;
+    }
+  }
+  EXPECT_EQ(FindKind("Slider"), nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "platform/form.h"
 #include "platform/gtk_util.h"
 #include "platform/layout.h"
+#include "platform/x_wait.h"
 
 // After gtest: Xlib's macros (None, Status, ...) would clash with its names.
 #include <gdk/gdkx.h>
@@ -392,6 +394,27 @@ TEST_F(Platform, PaintOnScreenGivesUpOnAWindowManagerThatNeverMapsTheWindow) {
   EXPECT_LT(waited, std::chrono::seconds(3)) << "it waited beyond its limit";
 }
 
+// The X server shows a window only while every window it lies in is mapped too: one mapped
+// inside a window that is not is waited for in vain.
+TEST(XWait, AWindowShowsOnlyWithEveryWindowItLiesIn) {
+  TApplication app;
+  using WindowPtr = std::unique_ptr<GdkWindow, FreedBy<gdk_window_destroy>>;
+  GdkWindowAttr attributes{};
+  attributes.width = attributes.height = 40;
+  attributes.wclass = GDK_INPUT_OUTPUT;
+  attributes.window_type = GDK_WINDOW_TOPLEVEL;
+  const WindowPtr outer(gdk_window_new(nullptr, &attributes, 0));
+  attributes.window_type = GDK_WINDOW_CHILD;
+  const WindowPtr inner(gdk_window_new(outer.get(), &attributes, 0));
+  ASSERT_TRUE(gdk_window_ensure_native(inner.get())) << "no X window of its own to wait for";
+  gdk_window_show(inner.get());
+  const auto start = Clock::now();
+  EXPECT_FALSE(WaitUntilViewable(inner.get(), std::chrono::milliseconds(200)));
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(200)) << "it did not wait";
+  gdk_window_show(outer.get());
+  EXPECT_TRUE(WaitUntilViewable(inner.get(), std::chrono::milliseconds(2000)));
+}
+
 // A window whose bindings each case writes; it has a timer and a button member to offer.
 class BindingForm : public TForm {
  public:
@@ -468,10 +491,11 @@ TEST(Layouts, AWindowThatFailsLeavesNothingBehind) {
   const std::string timer = "[tmr]\nKind=Timer\nOnTimer=tick\n";
   const std::string button = "[btn]\nKind=Button\nOnClick=click\n";
   const BindingForm::Offer none = [](BindingForm&) { return TFormBindings(); };
-  // While the window itself is set up, before any component.
-  EXPECT_THROW(
-      BindingForm(app, ParseLayout("test", "[f]\nKind=Form\nBorderStyle=Round\n" + timer), none),
-      LayoutError);
+  // While the window itself is set up, before any component: a BorderStyle no layout file can
+  // give, the reader refuses it.
+  FormLayout rounded = ParseLayout("test", "[f]\nKind=Form\n" + timer);
+  rounded.form.values["BorderStyle"] = std::string("Round");
+  EXPECT_THROW(BindingForm(app, rounded, none), LayoutError);
   EXPECT_EQ(windows(), before) << "the window of a bad BorderStyle";
   // While binding, with every component built.
   EXPECT_THROW(BindingForm(app, ParseLayout("test", "[f]\nKind=Form\n" + timer + button), none),

@@ -8,7 +8,7 @@
 namespace resources {
 
 // `path` itself, once the embedded files are available:
-// TForm(app, resources::Embedded("/orvanto/...")).
+// platform::LoadLayout(resources::Embedded("/orvanto/...")).
 const char* Embedded(const char* path);
 
 // The application icon's embedded sizes, smallest first.

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/busy_cursor.h"
+#include "platform/layout.h"
 #include "platform/shell.h"
 #include "resources/resources.h"
 #include "ui/board_description.h"
@@ -46,7 +47,8 @@ std::string BoardTooLargeMessage(std::int32_t columns, std::int32_t rows) {
          std::to_string(rows) + " celle";
 }
 
-TfrmMain::TfrmMain(platform::TApplication& app) : TForm(app, resources::Embedded(kLayoutResource)) {
+TfrmMain::TfrmMain(platform::TApplication& app)
+    : TForm(app, platform::LoadLayout(resources::Embedded(kLayoutResource))) {
   Bind(platform::TFormBindings()
            .Member("Label1", Label1)
            .Member("txtWidth", txtWidth)

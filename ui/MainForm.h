@@ -9,6 +9,7 @@
 #include "platform/controls.h"
 #include "platform/form.h"
 #include "platform/image.h"
+#include "platform/timer.h"
 #include "ui/page_address.h"
 
 namespace ui {

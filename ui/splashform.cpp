@@ -1,11 +1,12 @@
 #include "ui/splashform.h"
 
+#include "platform/layout.h"
 #include "resources/resources.h"
 
 namespace ui {
 
 TfrmSplash::TfrmSplash(platform::TApplication& app)
-    : TForm(app, resources::Embedded(kLayoutResource)) {
+    : TForm(app, platform::LoadLayout(resources::Embedded(kLayoutResource))) {
   Bind(platform::TFormBindings().Member("imgSplash", imgSplash).Member("lblVersione", lblVersione));
 }
 

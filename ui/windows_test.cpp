@@ -15,8 +15,6 @@ namespace ui {
 
 namespace {
 
-using graphics::TRect;
-
 class Windows : public ::testing::Test {
  protected:
   platform::TApplication app;
@@ -26,33 +24,30 @@ class Windows : public ::testing::Test {
 };
 
 // Every component where the layout the window loaded puts it, with the text it gives it; labels
-// size themselves to their text, so only their corner is the layout's.
+// size themselves to their text, so only their corner is the layout's. What the layout leaves out
+// is its kind's default, for the window and the test alike.
 void ExpectFollowsItsLayout(const platform::TForm& form) {
   const platform::FormLayout& layout = form.Layout();
-  EXPECT_EQ(form.Caption(), layout.form.caption);
+  EXPECT_EQ(form.Caption(), layout.form.Property("Caption"));
   ASSERT_FALSE(layout.components.empty());
   for (const platform::ComponentLayout& c : layout.components) {
     platform::TComponent* component = form.FindComponent(c.name);
     ASSERT_NE(component, nullptr) << c.name;
-    const TRect designed{c.left, c.top, c.left + c.width, c.top + c.height};
     if (auto* label = dynamic_cast<platform::TLabel*>(component)) {
-      EXPECT_EQ(label->Left(), c.left) << c.name;
-      EXPECT_EQ(label->Top(), c.top) << c.name;
-      EXPECT_EQ(label->Caption(), c.caption) << c.name;
+      EXPECT_EQ(label->Left(), c.IntProperty("Left")) << c.name;
+      EXPECT_EQ(label->Top(), c.IntProperty("Top")) << c.name;
+      EXPECT_EQ(label->Caption(), c.Property("Caption")) << c.name;
     } else if (auto* control = dynamic_cast<platform::TControl*>(component)) {
-      EXPECT_EQ(control->BoundsRect(), designed) << c.name;
+      EXPECT_EQ(control->BoundsRect(), c.Bounds()) << c.name;
       if (auto* edit = dynamic_cast<platform::TEdit*>(control)) {
-        EXPECT_EQ(edit->Text(), c.caption) << c.name;
+        EXPECT_EQ(edit->Text(), c.Property("Text")) << c.name;
       }
       if (auto* button = dynamic_cast<platform::TButton*>(control)) {
-        EXPECT_EQ(button->Caption(), c.caption) << c.name;
+        EXPECT_EQ(button->Caption(), c.Property("Caption")) << c.name;
       }
     } else if (auto* timer = dynamic_cast<platform::TTimer*>(component)) {
-      // The layouts set both, so the timer's own defaults play no part here.
-      ASSERT_TRUE(c.properties.contains("Enabled") && c.properties.contains("Interval")) << c.name;
-      EXPECT_EQ(timer->Enabled(), c.BoolProperty("Enabled", false)) << c.name;
-      EXPECT_EQ(timer->Interval(), static_cast<std::uint32_t>(c.IntProperty("Interval", 0)))
-          << c.name;
+      EXPECT_EQ(timer->Enabled(), c.BoolProperty("Enabled")) << c.name;
+      EXPECT_EQ(timer->Interval(), static_cast<std::uint32_t>(c.IntProperty("Interval"))) << c.name;
     }
   }
 }
