@@ -28,8 +28,8 @@ import time
 
 from harness import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, BTN_GENERAZIONE, BTN_INFORMAZIONI,
                      CLIENT_H, CLIENT_W, ERROR_NAME_RE, FIELD_TEXTS, MAX_CLIENT_W, MIN_CLIENT_H,
-                     TXT_HEIGHT, TXT_TIMER, TXT_WIDTH, Desktop, TestFailure, add_wm_option, log,
-                     poll_until, program_facts, repo_root, send_wm_delete, start_main,
+                     TXT_HEIGHT, TXT_TIMER, TXT_WIDTH, Desktop, Engine, MainWindow, TestFailure,
+                     add_wm_option, log, poll_until, program_facts, repo_root, send_wm_delete,
                      window_manager)
 
 # Client rectangles of what can be clicked; "Informazioni" is anchored right (see ranges_at).
@@ -413,7 +413,7 @@ class Runner:
         supp = os.path.join(repo_root(), "tools", "lsan-gtk.supp")
         env = {"ASAN_OPTIONS": "detect_leaks=1:abort_on_error=0:verify_asan_link_order=0",
                "LSAN_OPTIONS": f"suppressions={supp}:print_suppressions=0"}
-        self.w = start_main(self.d, self.tool_path, extra_env=env)
+        self.w = MainWindow(self.d, Engine(self.tool_path)).start(extra_env=env)
 
     def alive(self, what):
         code = self.d.program.proc.poll()
