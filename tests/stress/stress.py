@@ -399,7 +399,7 @@ class Runner:
         self.stderr_copies = []
 
     def x(self, *argv, timeout=15):
-        return self.d.server.run(["xdotool", *map(str, argv)], timeout=timeout)
+        self.d.input.xdotool(*argv, timeout=timeout)
 
     # -- the program's state --
 
@@ -618,7 +618,6 @@ class Runner:
             raise TestFailure(f"check: a picture of {area[2]} x {area[3]} has no room for "
                               f"{columns} x {rows} cells: the window is not the size asked for")
         self.x("mousemove", "--window", w.wid, cx, cy, "click", "1")
-        d.input.park_mouse()
         boards = w.engine.boards(columns, rows, w.seed, 0, steps)
         # The title window may still cover the picture for up to 3 s after Informazioni.
         try:
@@ -626,7 +625,6 @@ class Runner:
                            f"(picture {area[2]} x {area[3]})", timeout=60)
             for _ in range(steps):
                 self.x("mousemove", "--window", w.wid, gx, gy, "click", "1")
-            d.input.park_mouse()
             w.wait_picture(boards[steps], f"check: {steps} steps of {columns} x {rows}",
                            timeout=60)
         except TestFailure:
