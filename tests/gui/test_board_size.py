@@ -5,8 +5,8 @@ large for memory (the error report, then work goes on with the old board)."""
 
 import sys
 
-from harness import (BTN_CASUALE, BTN_GENERAZIONE, ERROR_NAME_RE, TXT_HEIGHT, TXT_WIDTH,
-                     run_scenario)
+from harness import (BTN_CASUALE, BTN_GENERAZIONE, ERROR_NAME_RE, ERROR_TITLE, TXT_HEIGHT,
+                     TXT_WIDTH, run_scenario)
 
 # (Larghezza, Altezza, columns, rows): what the fields hold and the board "Casuale" must make.
 SIZE_CASES = [
@@ -56,7 +56,7 @@ def body(sc, w):
     w.click(BTN_CASUALE)
     dialog = w.wait_error_report()
     title = w.d.windows.window_name(dialog)
-    sc.ok(title == "Errore", f"error report titled {title!r}")
+    sc.ok(title == ERROR_TITLE, f"error report titled {title!r}, expected {ERROR_TITLE!r}")
     # Modal: a click on the main window does nothing while the report is open.
     covered = w.d.windows.frame_rect(dialog)
     still = w.picture_bytes(exclude=covered)

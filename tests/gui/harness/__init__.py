@@ -36,9 +36,10 @@ from .engine import Engine
 from .facts import program_facts
 from .host import repo_root, require, tool
 from .layout import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, BTN_GENERAZIONE, BTN_INFORMAZIONI,
-                     CLIENT_H, CLIENT_W, ERROR_NAME_RE, FIELD_TEXTS, FIRST_BOARD, MAIN_LAYOUT,
-                     MAIN_NAME_RE, MAIN_TITLE, MAX_CLIENT_W, MIN_CLIENT_H, SPLASH_LAYOUT,
-                     SPLASH_NAME_RE, SPLASH_TITLE, TITLE_SECONDS, TXT_HEIGHT, TXT_TIMER, TXT_WIDTH)
+                     CLIENT_H, CLIENT_W, ERROR_NAME_RE, ERROR_TITLE, FIELD_TEXTS, FIRST_BOARD,
+                     MAIN_LAYOUT, MAIN_NAME_RE, MAIN_TITLE, MAX_CLIENT_W, MIN_CLIENT_H,
+                     SPLASH_LAYOUT, SPLASH_NAME_RE, SPLASH_TITLE, TITLE_SECONDS, TXT_HEIGHT,
+                     TXT_TIMER, TXT_WIDTH)
 from .main_window import MainWindow
 from .polling import poll_until
 from .program import cpu_seconds
@@ -56,8 +57,8 @@ __all__ = [
     "program_facts",
     "repo_root", "require", "tool",
     "BTN_ARRESTO", "BTN_AVVIO", "BTN_CASUALE", "BTN_GENERAZIONE", "BTN_INFORMAZIONI",
-    "CLIENT_H", "CLIENT_W", "ERROR_NAME_RE", "FIELD_TEXTS", "FIRST_BOARD", "MAIN_LAYOUT",
-    "MAIN_NAME_RE", "MAIN_TITLE", "MAX_CLIENT_W", "MIN_CLIENT_H", "SPLASH_LAYOUT",
+    "CLIENT_H", "CLIENT_W", "ERROR_NAME_RE", "ERROR_TITLE", "FIELD_TEXTS", "FIRST_BOARD",
+    "MAIN_LAYOUT", "MAIN_NAME_RE", "MAIN_TITLE", "MAX_CLIENT_W", "MIN_CLIENT_H", "SPLASH_LAYOUT",
     "SPLASH_NAME_RE", "SPLASH_TITLE", "TITLE_SECONDS", "TXT_HEIGHT", "TXT_TIMER", "TXT_WIDTH",
     "MainWindow",
     "poll_until",

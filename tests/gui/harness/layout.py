@@ -66,7 +66,9 @@ def exact_name_re(title):
 MAIN_LAYOUT, SPLASH_LAYOUT = Layout("MainForm.layout"), Layout("splashform.layout")
 MAIN_TITLE, SPLASH_TITLE = MAIN_LAYOUT.caption(), SPLASH_LAYOUT.caption()
 MAIN_NAME_RE, SPLASH_NAME_RE = exact_name_re(MAIN_TITLE), exact_name_re(SPLASH_TITLE)
-ERROR_NAME_RE = r"^Errore$"
+# The error report is the toolkit layer's, with no layout of its own.
+ERROR_TITLE = "Errore"
+ERROR_NAME_RE = exact_name_re(ERROR_TITLE)
 
 # Client coordinates (left, top, width, height) of the main window's controls, its first
 # client size and its size limits, the picture's margins (it is anchored to all four sides).
