@@ -16,7 +16,7 @@ HIDDEN_AFTER_CLICK = (TITLE_SECONDS - 0.4, TITLE_SECONDS + 1.2)
 
 
 class TitleWindow:
-    """The program's title window on a Desktop: there or not, and where."""
+    """The program's title window on a Desktop: shown, or gone, and the picture it shows."""
 
     def __init__(self, desktop):
         self.d = desktop
