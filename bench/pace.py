@@ -17,7 +17,7 @@ import sys
 import time
 
 from harness import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, TXT_HEIGHT, TXT_TIMER, TXT_WIDTH, Desktop,
-                     TestFailure, add_wm_option, cpu_seconds, start_main)
+                     Engine, MainWindow, TestFailure, add_wm_option, cpu_seconds)
 
 BOARDS = [(874, 607), (60, 60)]
 LATER = 600        # the later pace is measured past this generation
@@ -41,10 +41,9 @@ class Run:
     def stretch(self, seconds):
         """Runs for about `seconds`; returns the seconds between the clicks on Avvio and
         Arresto and the generation then on screen."""
-        mouse = self.w.d.input
-        start = mouse.timed_click(self.w.wid, BTN_AVVIO)["mono"][1]
+        start = self.w.timed_click(BTN_AVVIO)["mono"][1]
         time.sleep(seconds)
-        stop = mouse.timed_click(self.w.wid, BTN_ARRESTO)["mono"][0]
+        stop = self.w.timed_click(BTN_ARRESTO)["mono"][0]
         return stop - start, self.shown_generation()
 
     def shown_generation(self):
@@ -69,15 +68,15 @@ def cpu_per_generation(w, seconds, iconify=False):
     last moments (its buttons are clicked while it is shown), and the generations are counted
     from the picture once it is shown again."""
     run = Run(w, 874, 607)
-    mouse, pid = w.d.input, w.d.program.proc.pid
+    pid = w.d.program.proc.pid
     before = cpu_seconds(pid)
-    start = mouse.timed_click(w.wid, BTN_AVVIO)["mono"][1]
+    start = w.timed_click(BTN_AVVIO)["mono"][1]
     if iconify:
         w.iconify()
     time.sleep(seconds)
     if iconify:
         w.restore()
-    stop = mouse.timed_click(w.wid, BTN_ARRESTO)["mono"][0]
+    stop = w.timed_click(BTN_ARRESTO)["mono"][0]
     used = cpu_seconds(pid) - before
     generations = run.shown_generation()
     return 1000 * used / generations, generations / (stop - start)
@@ -101,7 +100,7 @@ def main():
         ", no MIT-SHM" if xvfb_args else "")
     with Desktop(a.binary, "pace", xvfb_args=xvfb_args, link_rate=link_rate) as d:
         d.program.fake_date = FAKE_DATE
-        w = start_main(d, a.tool)
+        w = MainWindow(d, Engine(a.tool)).start()
         rates = {board: pace(w, *board) for board in BOARDS}
         print(f"1 ms run, {label}: generations a second read off the screen")
         for (columns, rows), (young, later) in rates.items():

@@ -37,9 +37,6 @@ std::int64_t CellCount(std::int32_t columns, std::int32_t rows) {
 // What an interval field that holds no number stands for.
 constexpr std::int32_t kDefaultIntervalMs = 1000;
 
-// How long "Informazioni" shows the title picture before it asks for the web page.
-constexpr std::uint32_t kTitleBeforePageMs = 2000;
-
 }  // namespace
 
 std::string BoardTooLargeMessage(std::int32_t columns, std::int32_t rows) {

@@ -20,6 +20,9 @@ class TfrmSplash;
 inline constexpr std::int32_t kDefaultColumns = 20;
 inline constexpr std::int32_t kDefaultRows = 10;
 
+// How long "Informazioni" shows the title picture before it asks for the web page.
+inline constexpr std::uint32_t kTitleBeforePageMs = 2000;
+
 // The error report's text for a board that does not fit in memory.
 std::string BoardTooLargeMessage(std::int32_t columns, std::int32_t rows);
 

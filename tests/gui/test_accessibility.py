@@ -16,29 +16,18 @@ import subprocess
 import sys
 import time
 
-from harness import (MAIN_TITLE, SPLASH_NAME_RE, Desktop, Scenario, TestFailure, args, poll_until,
-                     start_main)
+from harness import FIRST_BOARD, MAIN_LAYOUT, MAIN_TITLE, TestFailure, poll_until, run_scenario
 
-PICTURE_NAME = "Griglia dell'automa cellulare"
-FIELDS = ("Larghezza", "Altezza", "Intervallo (ms)")
-BUTTONS = ("Casuale", "Generazione", "Avvio", "Arresto", "Informazioni")
-# The layout's tab order: (role, name) of each control, first to last.
-TAB_ORDER = (("push button", "Casuale"), ("text", "Larghezza"), ("text", "Altezza"),
-             ("push button", "Generazione"), ("push button", "Avvio"),
-             ("push button", "Arresto"), ("text", "Intervallo (ms)"),
-             ("push button", "Informazioni"))
+# pyatspi is Debian's own package, which only Debian's own Python imports, whatever python3 is
+# first on the PATH.
+DEBIAN_PYTHON = "/usr/bin/python3"
+# The AT-SPI role of each kind of control; what the screen reader calls each control comes
+# from the layout (MAIN_LAYOUT.accessible_name), its components named as there.
+ROLES = {"Edit": "text", "Button": "push button", "Image": "image"}
+FIELDS = MAIN_LAYOUT.components("Edit")
+BUTTONS = MAIN_LAYOUT.components("Button")
+TAB_ORDER = MAIN_LAYOUT.tab_order()
 RUN_BOUND = 1000  # generations searched for the picture a stopped run left
-
-
-def grouped(n):
-    return f"{n:,}".replace(",", ".")
-
-
-def description(board):
-    """What the picture must say of `board` (rows of '0'/'1')."""
-    live = sum(row.count("1") for row in board)
-    return (f"{len(board[0])} × {len(board)} celle, {grouped(live)} "
-            f"{'viva' if live == 1 else 'vive'}")
 
 
 class AccessibilityBus:
@@ -98,27 +87,20 @@ def poll(what, get, want, timeout=10):
     return want
 
 
-def main():
-    binary, tool_path = args()
-    sc = Scenario("accessibility")
-
-    def body():
-        with Desktop(binary, "a11y") as d:
-            bus = AccessibilityBus(d)
-            try:
-                scenario(sc, d, bus, tool_path)
-            finally:
-                bus.close()
-
-    return sc.main(body)
+def body(sc, w):
+    bus = AccessibilityBus(w.d)
+    try:
+        scenario(sc, w, bus)
+    finally:
+        bus.close()
 
 
-def scenario(sc, d, bus, tool_path):
+def scenario(sc, w, bus):
     import pyatspi  # after the bus is known: it connects on first use
 
     sc.step("start-up with gail and atk-bridge: the application on the accessibility bus")
-    w = start_main(d, tool_path, extra_env=bus.program_env())
-    pid = d.program.proc.pid
+    w.start(extra_env=bus.program_env())
+    pid = w.d.program.proc.pid
 
     def find_app():
         for app in pyatspi.Registry.getDesktop(0):
@@ -132,7 +114,10 @@ def scenario(sc, d, bus, tool_path):
         app, lambda a: a.getRoleName() == "frame" and a.name == MAIN_TITLE)
     sc.ok(frame is not None, f"no frame named {MAIN_TITLE!r}")
 
-    def one(role, name):
+    def one(component):
+        """The one object of the component's role named as the layout says."""
+        role = ROLES[MAIN_LAYOUT.value(component, "Kind")]
+        name = MAIN_LAYOUT.accessible_name(component)
         found = pyatspi.findAllDescendants(
             frame, lambda a: a.getRoleName() == role and a.name == name)
         sc.ok(len(found) == 1, f"{len(found)} objects of role {role!r} named {name!r}")
@@ -140,55 +125,63 @@ def scenario(sc, d, bus, tool_path):
 
     sc.step("fields: named by their labels and labelled-by them")
     fields = {}
-    for name in FIELDS:
-        field = fields[name] = one("text", name)
+    for component in FIELDS:
+        field = fields[component] = one(component)
         labels = [r.getTarget(i) for r in field.getRelationSet()
                   if r.getRelationType() == pyatspi.RELATION_LABELLED_BY
                   for i in range(r.getNTargets())]
-        sc.ok([(l.getRoleName(), l.name) for l in labels] == [("label", name)],
-              f"field {name!r} is labelled by {[(l.getRoleName(), l.name) for l in labels]}")
+        sc.ok([(l.getRoleName(), l.name) for l in labels] == [("label", field.name)],
+              f"field {field.name!r} is labelled by "
+              f"{[(l.getRoleName(), l.name) for l in labels]}")
 
     sc.step("buttons: focusable, each with a click action")
     buttons = {}
-    for name in BUTTONS:
-        button = buttons[name] = one("push button", name)
-        sc.ok(button.getState().contains(pyatspi.STATE_FOCUSABLE), f"{name} is not focusable")
+    for component in BUTTONS:
+        button = buttons[component] = one(component)
+        sc.ok(button.getState().contains(pyatspi.STATE_FOCUSABLE),
+              f"{button.name} is not focusable")
         action = button.queryAction()
         names = [action.getName(i) for i in range(action.nActions)]
-        sc.ok("click" in names, f"{name}: actions {names}, no click")
+        sc.ok("click" in names, f"{button.name}: actions {names}, no click")
 
-    def press(name):
-        action = buttons[name].queryAction()
+    def press(component):
+        action = buttons[component].queryAction()
         for i in range(action.nActions):
             if action.getName(i) == "click":
-                sc.ok(action.doAction(i), f"{name}: the click action failed")
+                sc.ok(action.doAction(i), f"{buttons[component].name}: the click action failed")
                 return
 
+    def field_text(component, text):
+        fields[component].queryEditableText().setTextContents(text)
+        poll(f"{fields[component].name} after setTextContents",
+             lambda: fields[component].queryText().getText(0, -1), text)
+
     sc.step("Tab moves through the controls in the layout's order")
-    controls = {("text", n): f for n, f in fields.items()}
-    controls.update({("push button", n): b for n, b in buttons.items()})
+    controls = {**fields, **buttons}
 
     def focused():
-        return [key for key, obj in controls.items()
+        return [component for component, obj in controls.items()
                 if obj.getState().contains(pyatspi.STATE_FOCUSED)]
 
     first = controls[TAB_ORDER[0]]
     sc.ok(first.queryComponent().grabFocus(), "the first control would not take the focus")
     poll("focus after grabFocus", focused, [TAB_ORDER[0]])
     for expected in TAB_ORDER[1:] + TAB_ORDER[:1]:
-        d.input.key(w.wid, "Tab")
+        w.key("Tab")
         poll("focus after Tab", focused, [expected])
 
     sc.step("the picture: an image named as the board, no board yet")
-    picture = one("image", PICTURE_NAME)
+    picture = one("oImg")
     image = picture.queryImage()
-    sc.ok(picture.description == "Nessuna griglia",
-          f"description before the first fill: {picture.description!r}")
+    sc.ok(picture.description == sc.facts.description(None),
+          f"description before the first fill: {picture.description!r}, expected "
+          f"{sc.facts.description(None)!r}")
     sc.ok(image.getImageSize() == (0, 0), f"image size before a fill: {image.getImageSize()}")
     sc.ok(image.imageLocale == "it", f"image locale {image.imageLocale!r}, the texts are Italian")
 
     def check_picture(board, what):
-        poll(f"{what}: description", lambda: picture.description, description(board))
+        described = sc.facts.description(board)
+        poll(f"{what}: description", lambda: picture.description, described)
         left, top, width, height = w.picture_area()
         cs = min(width // len(board[0]), height // len(board))
         sc.ok(image.getImageSize() == (len(board[0]) * cs, len(board) * cs),
@@ -197,12 +190,13 @@ def scenario(sc, d, bus, tool_path):
         sc.ok(image.getImagePosition(pyatspi.DESKTOP_COORDS) == (left, top),
               f"{what}: image at {image.getImagePosition(pyatspi.DESKTOP_COORDS)}, the picture "
               f"at {(left, top)}")
-        sc.ok(image.imageDescription == description(board),
+        sc.ok(image.imageDescription == described,
               f"{what}: image description {image.imageDescription!r}")
 
-    sc.step("Casuale through its action: a 60 x 60 board on screen, and described")
-    boards = w.engine.boards(60, 60, w.seed, 0, RUN_BOUND)
-    press("Casuale")
+    columns, rows = FIRST_BOARD
+    sc.step(f"Casuale through its action: a {columns} x {rows} board on screen, and described")
+    boards = w.engine.boards(columns, rows, w.seed, 0, RUN_BOUND)
+    press("btnCasuale")
     w.wait_picture(boards[0], "Casuale through AT-SPI")
     check_picture(boards[0], "after Casuale")
     extents = picture.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
@@ -210,16 +204,14 @@ def scenario(sc, d, bus, tool_path):
           f"the control's extents {extents.width} x {extents.height}")
 
     sc.step("Generazione through its action: one generation, described")
-    press("Generazione")
+    press("btnGenerazione")
     w.wait_picture(boards[1], "Generazione through AT-SPI")
     check_picture(boards[1], "after Generazione")
 
     sc.step("a 50 ms run: the description stays put while the board changes")
-    fields["Intervallo (ms)"].queryEditableText().setTextContents("50")
-    poll("Intervallo (ms) after setTextContents",
-         lambda: fields["Intervallo (ms)"].queryText().getText(0, -1), "50")
+    field_text("txtTimer", "50")
     before = w.picture_bytes()
-    press("Avvio")
+    press("btnStart")
     seen = set()
     now = w.wait_change(before, 10, "the run through AT-SPI")
     for _ in range(3):
@@ -227,29 +219,30 @@ def scenario(sc, d, bus, tool_path):
             seen.add(picture.description)
             time.sleep(0.05)
         now = w.wait_change(now, 10, "the run through AT-SPI")
-    sc.ok(seen == {description(boards[1])},
+    sc.ok(seen == {sc.facts.description(boards[1])},
           f"descriptions seen during the run: {sorted(seen)}, expected only the one before it")
-    press("Arresto")
+    press("btnArresto")
     g = w.settled_generation(boards, "after Arresto")
     sc.ok(g > 1, f"the run stopped at generation {g}")
     check_picture(boards[g], f"after Arresto at generation {g}")
 
-    sc.step("a width typed through EditableText, then Casuale: 30 x 60")
-    fields["Larghezza"].queryEditableText().setTextContents("30")
-    press("Casuale")
-    narrow = w.engine.board(30, 60, w.seed)
-    w.wait_picture(narrow, "Casuale 30 x 60 through AT-SPI")
-    check_picture(narrow, "after Casuale 30 x 60")
+    sc.step(f"a width typed through EditableText, then Casuale: 30 x {rows}")
+    fields["txtWidth"].queryEditableText().setTextContents("30")
+    press("btnCasuale")
+    narrow = w.engine.board(30, rows, w.seed)
+    w.wait_picture(narrow, f"Casuale 30 x {rows} through AT-SPI")
+    check_picture(narrow, f"after Casuale 30 x {rows}")
 
     sc.step("Informazioni through its action: the title window comes up")
-    press("Informazioni")
-    d.windows.wait_window(SPLASH_NAME_RE, 10)
-    if d.windows.wait_no_window(SPLASH_NAME_RE, 15) is None:
-        raise TestFailure("the title window is still up 15 s after Informazioni")
+    press("btnInformazioni")
+    w.splash.wait_shown(10)
+    w.splash.wait_gone(15, "Informazioni")
 
     sc.step("closing")
     w.close()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    if sys.executable != DEBIAN_PYTHON:
+        os.execv(DEBIAN_PYTHON, [DEBIAN_PYTHON, *sys.argv])
+    sys.exit(run_scenario("accessibility", body, start=False))

@@ -8,44 +8,36 @@ busy machine is not missed."""
 import sys
 
 from harness import (BTN_CASUALE, BTN_GENERAZIONE, BUSY_NAMES, ERROR_NAME_RE, TXT_HEIGHT,
-                     TXT_WIDTH, XC_WATCH, CursorProbe, CursorWatcher, Desktop, Scenario,
-                     TestFailure, args, start_main)
+                     TXT_WIDTH, XC_WATCH, CursorProbe, CursorWatcher, TestFailure, run_scenario)
 
 BIG = 4000  # 16 million cells: above the size that shows the busy cursor
 
 
-def main():
-    binary, tool_path = args()
-    sc = Scenario("busy cursor")
+def body(sc, w):
+    d = w.d
+    with CursorProbe(d.server.display) as probe:
+        g = w.geometry()
+        left, top, width, height = BTN_CASUALE
+        over_button = (g["x"] + left + width // 2, g["y"] + top + height // 2)
+        watch = probe.font_cursor(XC_WATCH, at=over_button)  # every frame of it
+        normal = probe.steady()
 
-    def body():
-        with Desktop(binary, "cursor") as d:
-            w = start_main(d, tool_path)
-            with CursorProbe(d.server.display) as probe:
-                g = w.geometry()
-                left, top, width, height = BTN_CASUALE
-                over_button = (g["x"] + left + width // 2, g["y"] + top + height // 2)
-                watch = probe.font_cursor(XC_WATCH, at=over_button)  # every frame of it
-                normal = probe.steady()
+    def is_busy(cursor):
+        """The toolkit's busy cursor: the theme's, named, or the core font's watch."""
+        return cursor != normal and (cursor.name in BUSY_NAMES or cursor in watch)
 
-            def is_busy(cursor):
-                """The toolkit's busy cursor: the theme's, named, or the core font's watch."""
-                return cursor != normal and (cursor.name in BUSY_NAMES or cursor in watch)
+    sc.ok(not is_busy(normal), f"the main window already shows a busy cursor {normal}")
+    # One watcher for the whole scenario: it keeps the picture of every cursor it read, so that
+    # a busy cursor gone too soon to be read during a short step is still known from the
+    # longer fill. The mouse stays over the window: the cursor it shows there is what counts.
+    with CursorWatcher(d.server.display) as watcher, w.mouse_stays():
+        watched(sc, w, watcher, is_busy, normal, over_button)
 
-            sc.ok(not is_busy(normal), f"the main window already shows a busy cursor {normal}")
-            # One watcher for the whole scenario: it keeps the picture of every cursor it read,
-            # so that a busy cursor gone too soon to be read during a short step is still known
-            # from the longer fill.
-            with CursorWatcher(d.server.display) as watcher:
-                watched(sc, d, w, watcher, is_busy, normal, over_button)
-
-            sc.step("closing the window")
-            w.close()
-
-    return sc.main(body)
+    sc.step("closing the window")
+    w.close()
 
 
-def watched(sc, d, w, watcher, is_busy, normal, over_button):
+def watched(sc, w, watcher, is_busy, normal, over_button):
     """The fills and the step, each judged by the cursors `watcher` saw meanwhile."""
 
     def work(what, action, wait_for=None, expect_busy=True):
@@ -77,11 +69,11 @@ def watched(sc, d, w, watcher, is_busy, normal, over_button):
     w.set_field(TXT_HEIGHT, "100000")
 
     def answer_report():
-        dialog = d.windows.wait_window(ERROR_NAME_RE, 20)
-        d.input.key(dialog, "Return")
-        sc.ok(d.windows.wait_no_window(ERROR_NAME_RE, 10) is not None,
+        dialog = w.wait_error_report()
+        w.d.input.key(dialog, "Return")
+        sc.ok(w.d.windows.wait_no_window(ERROR_NAME_RE, 10) is not None,
               "the error report is still open 10 s after Return")
-        d.input.xdotool("mousemove", *over_button)
+        w.d.input.xdotool("mousemove", *over_button)
 
     # The refusal comes before any allocation, too fast to see the busy cursor: what counts is
     # that it did not stay.
@@ -105,4 +97,4 @@ def watched(sc, d, w, watcher, is_busy, normal, over_button):
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_scenario("busy cursor", body))

@@ -11,14 +11,12 @@ its own picture when it comes back. The shared-memory segments the program makes
 with `ipcs -m`: one for the picture at most, let go at every new picture size and at the
 close."""
 
-import os
 import subprocess
 import sys
 import time
 
-from harness import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, BTN_GENERAZIONE, SPLASH_NAME_RE,
-                     TXT_HEIGHT, TXT_TIMER, TXT_WIDTH, Desktop, Scenario, SplashPicture, args,
-                     poll_until, repo_root, require, start_main, wait_splash_drawn)
+from harness import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, BTN_GENERAZIONE, TXT_HEIGHT, TXT_TIMER,
+                     TXT_WIDTH, poll_until, require, run_scenario, wait_splash_drawn)
 
 STEPS = 4            # single steps of the young soup, each compared in full
 RUN_SECONDS = 0.8    # of a 1 ms run
@@ -65,36 +63,32 @@ DISPLAYS = {
 LINK_STOP_SECONDS = 0.4
 
 
-def start_with_title(sc, d, tool_path, label, depth):
+def start_with_title(sc, w, label, depth):
     """Starts the program; the title picture must show as exactly as the screen's depth holds.
-    Returns the main window once the title has gone."""
+    Returns once the title has gone."""
     sc.step(f"{label}: start-up, the title picture")
     # What the picture control did goes to its stderr, kept with the work folder on a failure.
-    w = start_main(d, tool_path, extra_env={"G_MESSAGES_DEBUG": "orvanto-picture"},
-                   wait_title_gone=False)
-    picture = SplashPicture(os.path.join(repo_root(), "resources", "splash.png"), depth=depth)
-    picture.background = w.read_background()
-    wait_splash_drawn(d, d.windows.wait_window(SPLASH_NAME_RE, 5), picture)
-    if d.windows.wait_no_window(SPLASH_NAME_RE, 15) is None:
-        sc.ok(False, "the title window is still up 15 s after start")
-    d.input.park_mouse()
-    return w
+    w.start(extra_env={"G_MESSAGES_DEBUG": "orvanto-picture"}, wait_title_gone=False)
+    picture = w.splash.picture(depth)
+    picture.background = w.background
+    wait_splash_drawn(w.d, w.splash.wait_shown(), picture)
+    w.splash.wait_gone(15, "start")
 
 
-def last_change_after(d, w, click, quiet=1.5):
+def last_change_after(w, click, quiet=1.5):
     """Seconds from the monotonic time `click` to the last change of a strip of the picture,
     watched until it has stayed the same for `quiet` seconds."""
     left, top, width, _ = w.picture_area()
     strip = (left, top + 200, width, 40)
-    last, changed = d.screen.grab(strip).data, time.monotonic()
+    last, changed = w.grab(strip).data, time.monotonic()
     while time.monotonic() - changed < quiet:
-        now = d.screen.grab(strip).data
+        now = w.grab(strip).data
         if now != last:
             last, changed = now, time.monotonic()
     return changed - click
 
 
-def hidden_during_run(sc, d, w, label):
+def hidden_during_run(sc, w, label):
     """A 1 ms run of the board shown, iconified for a while and then entirely covered by another
     window: nothing is to be seen meanwhile, and once shown again the picture must be the run's
     own, every pixel, and step on from there."""
@@ -103,11 +97,10 @@ def hidden_during_run(sc, d, w, label):
     w.iconify()
     time.sleep(0.5)
     w.restore()
-    with w.covered_whole():
+    with w.covered():
         time.sleep(0.5)
     time.sleep(0.3)
     w.click(BTN_ARRESTO)
-    d.input.park_mouse()
     columns, rows = 874, 607
     generation = stopped_generation(w, columns, rows, "after the run was hidden")
     w.click(BTN_GENERAZIONE)
@@ -115,108 +108,94 @@ def hidden_during_run(sc, d, w, label):
                    f"Generazione after the hidden run, generation {generation + 1}")
 
 
-def run(sc, binary, tool_path, kind):
-    label, xvfb_args, depth, link_rate = DISPLAYS[kind]
+def body(sc, w):
+    require("ipcs", "xlogo")
+    label, xvfb_args, depth, _ = DISPLAYS[sc.variant]
+    link = w.d.link
     shared = not xvfb_args
-    with Desktop(binary, "display-" + kind, xvfb_args=xvfb_args, depth=depth,
-                 link_rate=link_rate) as d:
-        w = start_with_title(sc, d, tool_path, label, depth)
-        pid = d.program.proc.pid
-        before = set(segments(pid))  # the toolkit's own, if any
+    start_with_title(sc, w, label, depth)
+    pid = w.d.program.proc.pid
+    before = set(segments(pid))  # the toolkit's own, if any
 
-        sc.step(f"{label}: Casuale 874 x 607, then {STEPS} single steps, every pixel compared")
-        w.set_field(TXT_WIDTH, "874")
-        w.set_field(TXT_HEIGHT, "607")
-        boards = w.engine.boards(874, 607, w.seed, 0, STEPS)
-        w.click(BTN_CASUALE)
-        d.input.park_mouse()
-        w.wait_picture(boards[0], "Casuale 874 x 607")
-        for g in range(1, STEPS + 1):
-            w.click(BTN_GENERAZIONE)
-            d.input.park_mouse()
-            w.wait_picture(boards[g], f"Generazione {g}")
-        ours = set(segments(pid)) - before
-        if shared:
-            sc.ok(len(ours) == 1, f"{len(ours)} shared-memory segments for one picture: {ours}")
-        else:
-            sc.ok(not ours, f"shared-memory segments on a display without MIT-SHM: {ours}")
+    sc.step(f"{label}: Casuale 874 x 607, then {STEPS} single steps, every pixel compared")
+    w.set_field(TXT_WIDTH, "874")
+    w.set_field(TXT_HEIGHT, "607")
+    boards = w.engine.boards(874, 607, w.seed, 0, STEPS)
+    w.click(BTN_CASUALE)
+    w.wait_picture(boards[0], "Casuale 874 x 607")
+    for g in range(1, STEPS + 1):
+        w.click(BTN_GENERAZIONE)
+        w.wait_picture(boards[g], f"Generazione {g}")
+    ours = set(segments(pid)) - before
+    if shared:
+        sc.ok(len(ours) == 1, f"{len(ours)} shared-memory segments for one picture: {ours}")
+    else:
+        sc.ok(not ours, f"shared-memory segments on a display without MIT-SHM: {ours}")
 
-        sc.step(f"{label}: a 1 ms run stopped with Arresto")
-        w.set_field(TXT_TIMER, "1")
-        w.click(BTN_AVVIO)
-        time.sleep(RUN_SECONDS)
-        stop = d.input.timed_click(w.wid, BTN_ARRESTO)["mono"][0]
-        d.input.park_mouse()
-        if link_rate:
-            lag = last_change_after(d, w, stop)
-            sc.step(f"  the screen stopped changing {lag:.2f} s after Arresto")
-            sc.ok(lag <= LINK_STOP_SECONDS, f"the screen went on changing {lag:.2f} s after "
-                  f"Arresto (at most {LINK_STOP_SECONDS} s)")
-        g = stopped_generation(w, 874, 607, "after Arresto")
-        sc.step(f"  stopped at generation {g}")
-        sc.ok(g > STEPS, f"the run made no generation (picture shows generation {g})")
+    sc.step(f"{label}: a 1 ms run stopped with Arresto")
+    w.set_field(TXT_TIMER, "1")
+    w.click(BTN_AVVIO)
+    time.sleep(RUN_SECONDS)
+    stop = w.timed_click(BTN_ARRESTO)["mono"][0]
+    if link:
+        lag = last_change_after(w, stop)
+        sc.step(f"  the screen stopped changing {lag:.2f} s after Arresto")
+        sc.ok(lag <= LINK_STOP_SECONDS, f"the screen went on changing {lag:.2f} s after "
+              f"Arresto (at most {LINK_STOP_SECONDS} s)")
+    g = stopped_generation(w, 874, 607, "after Arresto")
+    sc.step(f"  stopped at generation {g}")
+    sc.ok(g > STEPS, f"the run made no generation (picture shows generation {g})")
 
-        sc.step(f"{label}: another window over the picture, then away")
-        reference = w.picture_bytes()
-        left, top, width, height = w.picture_area()
-        cover = subprocess.Popen(["xlogo", "-geometry", f"500x400+{left + 150}+{top + 100}"],
-                                 env=d.server.client_env(), stdout=subprocess.DEVNULL,
-                                 stderr=subprocess.DEVNULL)
-        try:
-            w.wait_change(reference, 10, "xlogo over the picture")
-        finally:
-            cover.terminate()
-            cover.wait(timeout=10)
-        w.wait_picture(w.engine.board(874, 607, w.seed, g), "after the window over it went")
-        hidden_during_run(sc, d, w, label)
+    sc.step(f"{label}: another window over the picture, then away")
+    reference = w.picture_bytes()
+    left, top, width, height = w.picture_area()
+    with w.covered((left + 150, top + 100, 500, 400)):
+        w.wait_change(reference, 10, "xlogo over the picture")
+    w.wait_picture(w.engine.board(874, 607, w.seed, g), "after the window over it went")
+    hidden_during_run(sc, w, label)
 
-        sc.step(f"{label}: resizes during a 1 ms run of 437 x 303 (cells of 2 and 1 px)")
-        w.set_field(TXT_WIDTH, "437")
-        w.set_field(TXT_HEIGHT, "303")
-        w.click(BTN_CASUALE)
-        w.click(BTN_AVVIO)
-        for width, height in RESIZES:
-            d.windows.resize(w.wid, width, height)
-            time.sleep(0.4)
-            mine = set(segments(pid)) - before
-            sc.ok(len(mine) <= (1 if shared else 0), f"{len(mine)} shared-memory segments "
-                  f"after a resize to {width} x {height} {label}: {mine}")
-        w.click(BTN_ARRESTO)
-        d.input.park_mouse()
-        geometry = w.geometry()
-        sc.ok((geometry["width"], geometry["height"]) == RESIZES[-1],
-              f"client area {geometry['width']} x {geometry['height']}, expected {RESIZES[-1]}")
-        g = stopped_generation(w, 437, 303, "after resizing during a run")
-        sc.step(f"  stopped at generation {g}")
+    sc.step(f"{label}: resizes during a 1 ms run of 437 x 303 (cells of 2 and 1 px)")
+    w.set_field(TXT_WIDTH, "437")
+    w.set_field(TXT_HEIGHT, "303")
+    w.click(BTN_CASUALE)
+    w.click(BTN_AVVIO)
+    for width, height in RESIZES:
+        w.resize(width, height)
+        time.sleep(0.4)
+        mine = set(segments(pid)) - before
+        sc.ok(len(mine) <= (1 if shared else 0), f"{len(mine)} shared-memory segments "
+              f"after a resize to {width} x {height} {label}: {mine}")
+    w.click(BTN_ARRESTO)
+    geometry = w.geometry()
+    sc.ok((geometry["width"], geometry["height"]) == RESIZES[-1],
+          f"client area {geometry['width']} x {geometry['height']}, expected {RESIZES[-1]}")
+    g = stopped_generation(w, 437, 303, "after resizing during a run")
+    sc.step(f"  stopped at generation {g}")
 
-        sc.step(f"{label}: closing lets go of every segment")
-        w.close()
-        # Marked for removal, a segment goes once the server too has let go of it, which it
-        # does when it notices the program's connection closed: on a busy machine a moment
-        # after the program ended.
-        left_over = []
+    sc.step(f"{label}: closing lets go of every segment")
+    w.close()
+    # Marked for removal, a segment goes once the server too has let go of it, which it does
+    # when it notices the program's connection closed: on a busy machine a moment after the
+    # program ended.
+    left_over = []
 
-        def all_gone():
-            left_over[:] = segments(pid)
-            return not left_over
+    def all_gone():
+        left_over[:] = segments(pid)
+        return not left_over
 
-        poll_until(all_gone, 10, failure=lambda: f"shared-memory segments left 10 s after the "
-                   f"close: {left_over}")
+    poll_until(all_gone, 10, failure=lambda: f"shared-memory segments left 10 s after the "
+               f"close: {left_over}")
 
 
-def main():
-    binary, tool_path, options = args(lambda parser: parser.add_argument(
-        "--path", choices=DISPLAYS, action="append",
-        help="a display path to try (again for more; default: all)"))
-    sc = Scenario("display")
-
-    def body():
-        require("ipcs", "xlogo")
-        for kind in options.path or DISPLAYS:
-            run(sc, binary, tool_path, kind)
-
-    return sc.main(body)
+def display_paths(options):
+    """The desktops of the display paths asked for on the command line (default: all)."""
+    return {kind: dict(xvfb_args=DISPLAYS[kind][1], depth=DISPLAYS[kind][2],
+                       link_rate=DISPLAYS[kind][3])
+            for kind in options.path or DISPLAYS}
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_scenario("display", body, variants=display_paths, start=False,
+                          options=lambda parser: parser.add_argument(
+                              "--path", choices=DISPLAYS, action="append",
+                              help="a display path to try (again for more; default: all)")))

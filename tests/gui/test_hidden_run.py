@@ -12,7 +12,7 @@ import sys
 import time
 
 from harness import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, TXT_HEIGHT, TXT_TIMER, TXT_WIDTH,
-                     Desktop, Scenario, args, poll_until, require, start_main)
+                     poll_until, require, run_scenario)
 
 HIDDEN_SECONDS = 1.5  # how long the window stays out of sight during a run
 # (interval in ms, columns, rows, least share of the ticks that must make a generation). At
@@ -27,24 +27,25 @@ RUNS = [
 
 
 @contextlib.contextmanager
-def shown(d, w):
+def shown(w):
     yield
 
 
 @contextlib.contextmanager
-def iconified(d, w):
+def iconified(w):
     w.iconify()
     yield
     w.restore()
 
 
 @contextlib.contextmanager
-def covered(d, w):
-    with w.covered_whole():
+def covered(w):
+    with w.covered():
         yield
 
 
 def desktop_now(d):
+    """The workspace the person is on."""
     out = d.server.run(["xdotool", "get_desktop"], check=False).strip()
     return int(out) if out.isdigit() else None
 
@@ -55,8 +56,9 @@ def desktop_count(d):
 
 
 @contextlib.contextmanager
-def elsewhere(d, w):
+def elsewhere(w):
     """The person goes to the second workspace, the window left on the first."""
+    d = w.d
     d.input.xdotool("set_desktop", 1)
     poll_until(lambda: desktop_now(d) == 1 and w.geometry()["map"] == "IsUnMapped", 10,
                failure="the window still shows after going to the second workspace")
@@ -74,60 +76,51 @@ HIDINGS = {
 }
 
 
-def main():
-    binary, tool_path = args()
-    sc = Scenario("hidden run")
+def body(sc, w):
+    require("xlogo")
+    d = w.d
+    sc.step("the window manager has two workspaces or more")
+    if desktop_count(d) < 2:
+        d.input.xdotool("set_num_desktops", 2)
+    sc.ok(poll_until(lambda: desktop_count(d) >= 2, 10),
+          f"{d.wm.name} keeps fewer than two workspaces")
+    sc.ok(desktop_now(d) == 0, f"the desktop starts on workspace {desktop_now(d)}")
+    distinct = {}  # (columns, rows) -> generations known to be all different boards
+    for interval, columns, rows, least in RUNS:
+        w.set_field(TXT_WIDTH, str(columns))
+        w.set_field(TXT_HEIGHT, str(rows))
+        w.set_field(TXT_TIMER, str(interval))
+        first = w.engine.board(columns, rows, w.seed)
+        for how, hiding in HIDINGS.items():
+            sc.step(f"a {interval} ms run of {columns} x {rows}, {how}")
+            w.click(BTN_CASUALE)
+            w.wait_picture(first, f"Casuale {columns} x {rows}")  # generation 0
+            start = w.timed_click(BTN_AVVIO)
+            with hiding(w):
+                time.sleep(HIDDEN_SECONDS)
+            stop = w.timed_click(BTN_ARRESTO)
+            longest = stop["mono"][1] - start["mono"][0]
+            shortest = stop["mono"][0] - start["mono"][1]
+            # The run starts once the program has the Avvio click, after it was sent, and its
+            # ticks come no sooner than an interval apart from there. One tick more than fit
+            # for the other edge: the Arresto click may come in when a tick is due, and the
+            # main loop may run that tick before it reads the click.
+            bound = math.floor(longest * 1000 / interval) + 1
+            # Searched one past the bound: a picture of a later generation is not found, which
+            # fails as surely (and the board of a pixel a cell comes back to an earlier one
+            # after some five thousand generations: a search much further would be ambiguous).
+            maxgen = bound + 1
+            check_distinct(sc, w, columns, rows, maxgen, distinct)
+            made = w.stopped_generation(columns, rows, maxgen, f"after the run {how}")
+            sc.step(f"  {made} generations in {shortest:.3f}..{longest:.3f} s")
+            sc.ok(made <= bound, f"{made} generations in at most {longest:.3f} s at "
+                  f"{interval} ms: more than the {bound} ticks that fit")
+            want = math.ceil(least * shortest * 1000 / interval) if least else 1
+            sc.ok(made >= want, f"{made} generations in at least {shortest:.3f} s at "
+                  f"{interval} ms: fewer than {want}")
 
-    def body():
-        require("xlogo")
-        with Desktop(binary, "hidden") as d:
-            w = start_main(d, tool_path)
-            sc.step("the window manager has two workspaces or more")
-            if desktop_count(d) < 2:
-                d.input.xdotool("set_num_desktops", 2)
-            sc.ok(poll_until(lambda: desktop_count(d) >= 2, 10),
-                  f"{d.wm.name} keeps fewer than two workspaces")
-            sc.ok(desktop_now(d) == 0, f"the desktop starts on workspace {desktop_now(d)}")
-            distinct = {}  # (columns, rows) -> generations known to be all different boards
-            for interval, columns, rows, least in RUNS:
-                w.set_field(TXT_WIDTH, str(columns))
-                w.set_field(TXT_HEIGHT, str(rows))
-                w.set_field(TXT_TIMER, str(interval))
-                first = w.engine.board(columns, rows, w.seed)
-                for how, hiding in HIDINGS.items():
-                    sc.step(f"a {interval} ms run of {columns} x {rows}, {how}")
-                    w.click(BTN_CASUALE)
-                    w.wait_picture(first, f"Casuale {columns} x {rows}")  # generation 0
-                    start = d.input.timed_click(w.wid, BTN_AVVIO)
-                    with hiding(d, w):
-                        time.sleep(HIDDEN_SECONDS)
-                    stop = d.input.timed_click(w.wid, BTN_ARRESTO)
-                    d.input.park_mouse()
-                    longest = stop["mono"][1] - start["mono"][0]
-                    shortest = stop["mono"][0] - start["mono"][1]
-                    # The run starts once the program has the Avvio click, after it was sent, and
-                    # its ticks come no sooner than an interval apart from there. One tick more
-                    # than fit for the other edge: the Arresto click may come in when a tick
-                    # is due, and the main loop may run that tick before it reads the click.
-                    bound = math.floor(longest * 1000 / interval) + 1
-                    # Searched one past the bound: a picture of a later generation is not found,
-                    # which fails as surely (and the board of a pixel a cell comes back to an
-                    # earlier one after some five thousand generations: a search much further
-                    # would be ambiguous).
-                    maxgen = bound + 1
-                    check_distinct(sc, w, columns, rows, maxgen, distinct)
-                    made = w.stopped_generation(columns, rows, maxgen, f"after the run {how}")
-                    sc.step(f"  {made} generations in {shortest:.3f}..{longest:.3f} s")
-                    sc.ok(made <= bound, f"{made} generations in at most {longest:.3f} s at "
-                          f"{interval} ms: more than the {bound} ticks that fit")
-                    want = math.ceil(least * shortest * 1000 / interval) if least else 1
-                    sc.ok(made >= want, f"{made} generations in at least {shortest:.3f} s at "
-                          f"{interval} ms: fewer than {want}")
-
-            sc.step("closing the window")
-            w.close()
-
-    return sc.main(body)
+    sc.step("closing the window")
+    w.close()
 
 
 def check_distinct(sc, w, columns, rows, maxgen, distinct):
@@ -146,4 +139,4 @@ def check_distinct(sc, w, columns, rows, maxgen, distinct):
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_scenario("hidden run", body))

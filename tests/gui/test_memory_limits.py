@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A board too large for the memory the program may really use, where people run programs:
 
-    test_memory_limits.py cgroup|rlimit ORVANTO EXPECTED_BOARD
+    test_memory_limits.py --limit cgroup|rlimit ORVANTO EXPECTED_BOARD
 
 cgroup: the program runs inside a memory cgroup limited to 1 GiB (made under the cgroup file
 system, v1 or v2, whichever the machine has), as containers, systemd slices and sandboxes set;
@@ -21,18 +21,12 @@ import subprocess
 import sys
 import tempfile
 
-from harness import (BTN_CASUALE, ERROR_NAME_RE, TXT_HEIGHT, TXT_WIDTH, Desktop, Scenario, log,
-                     program_facts, start_main)
+from harness import BTN_CASUALE, TXT_HEIGHT, TXT_WIDTH, Skip, log, run_scenario
 
-SKIP = 77
 CGROUP_LIMIT = 1 << 30
 AS_LIMIT = 2 << 30
 HUGE = 20000
 USAGE_FILE = {"v1": "memory.usage_in_bytes", "v2": "memory.current"}
-
-
-class Skip(Exception):
-    pass
 
 
 def write(path, text):
@@ -79,103 +73,99 @@ def launcher(path, argv):
     return path
 
 
-def main():
-    if len(sys.argv) != 4 or sys.argv[1] not in ("cgroup", "rlimit"):
-        sys.exit(f"usage: {sys.argv[0]} cgroup|rlimit ORVANTO_BINARY EXPECTED_BOARD_TOOL")
-    kind, binary, tool_path = sys.argv[1:]
-    sc = Scenario(f"memory limits ({kind})")
-    binary = os.path.abspath(binary)
-    group = None
-    work = tempfile.mkdtemp(prefix=f"orvanto-limits-{kind}-")
+def body(sc, w):
+    kind = sc.options.limit
+    binary, tool_path = os.path.abspath(sc.options.binary), sc.options.tool
+    work = os.path.join(w.d.dir, "limits")
+    os.makedirs(work)
+    group = cache_folder = None
     try:
         if kind == "cgroup":
             group, version = make_memory_cgroup(f"orvanto-test-{os.getpid()}")
             log(f"memory cgroup {version} at {group}, limited to {CGROUP_LIMIT} bytes")
             enter = ["echo $$ >", f"'{group}/cgroup.procs'", "&&", "exec"]
-            program = launcher(os.path.join(work, "program"), enter + [f"'{binary}'"])
-            tool = launcher(os.path.join(work, "tool"), enter + [f"'{tool_path}'", '"$@"'])
             # On a disk, not in a tmpfs, whose pages are not page cache the kernel can drop.
-            cache_file = os.path.join(tempfile.mkdtemp(prefix="orvanto-cache-", dir="/var/tmp"),
-                                      "fill")
+            cache_folder = tempfile.mkdtemp(prefix="orvanto-cache-", dir="/var/tmp")
             fill_cache = launcher(os.path.join(work, "fill-cache"), enter + [
-                "dd", "if=/dev/zero", f"of='{cache_file}'", "bs=1M",
+                "dd", "if=/dev/zero", f"of='{cache_folder}/fill'", "bs=1M",
                 f"count={CGROUP_LIMIT * 5 // 4 >> 20}", "conv=fsync", "status=none"])
         else:
             if sanitizer_build(binary):
                 raise Skip("a program built with AddressSanitizer reserves terabytes of address "
                            "space and cannot start under an address-space limit")
-            limit = ["exec", "prlimit", f"--as={AS_LIMIT}", "--"]
-            program = launcher(os.path.join(work, "program"), limit + [f"'{binary}'"])
-            tool = launcher(os.path.join(work, "tool"), limit + [f"'{tool_path}'", '"$@"'])
-    except Skip as e:
-        log(f"SKIP memory limits ({kind}): {e}")
-        return SKIP
-
-    def body():
-        with Desktop(program, f"limits-{kind}") as d:
-            w = start_main(d, tool_path)
-            pid = d.program.proc.pid
-            sc.step("the program runs under the limit")
-            if kind == "cgroup":
-                with open(f"/proc/{pid}/cgroup") as f:
-                    membership = f.read()
-                sc.ok(os.path.basename(group) in membership,
-                      f"the program is not in {group}:\n{membership}")
-            else:
-                with open(f"/proc/{pid}/limits") as f:
-                    limits = f.read()
-                m = re.search(r"^Max address space\s+(\d+)", limits, re.M)
-                sc.ok(m and int(m.group(1)) == AS_LIMIT,
-                      f"no address-space limit of {AS_LIMIT} on the program:\n{limits}")
-
-            if kind == "cgroup":
-                sc.step("a file written in the group fills it with page cache")
-                subprocess.run([fill_cache], timeout=120, check=True)
-                with open(os.path.join(group, USAGE_FILE[version])) as f:
-                    usage = int(f.read())
-                log(f"  the group's usage: {usage} bytes of {CGROUP_LIMIT}")
-                margin = program_facts(tool_path).memory_margin
-                sc.ok(usage > CGROUP_LIMIT - margin,
-                      f"the file left the group at {usage} bytes: not full enough to show "
-                      "whether its page cache is taken for room")
-
-            room = subprocess.run([tool, "room"], capture_output=True, text=True, timeout=60,
-                                  check=True).stdout
-            log("  what the engine reads there: " + ", ".join(room.split("\n")).strip(", "))
-
-            sc.step("Casuale 60 x 60: the board to keep")
-            boards = w.engine.boards(60, 60, w.seed, 0, 2)
-            w.click(BTN_CASUALE)
-            w.wait_picture(boards[0], "Casuale 60 x 60")
-
-            sc.step(f"{HUGE} x {HUGE}: the error report, not the OOM killer")
-            w.set_field(TXT_WIDTH, str(HUGE))
-            w.set_field(TXT_HEIGHT, str(HUGE))
-            before = d.screen.screenshot()
-            w.click(BTN_CASUALE)
-            dialog = d.windows.wait_window(ERROR_NAME_RE, 60)
-            covered = d.windows.frame_rect(dialog)
-            sc.ok(w.picture_bytes(exclude=covered) == w.picture_bytes(before, exclude=covered),
-                  "the picture around the error report changed")
-
-            sc.step("Return (Continua): the old picture stays, Generazione steps it")
-            w.answer_continua(dialog, boards[0], boards[1])
-
-            sc.step("closing the window")
-            w.close()
-
-    try:
-        return sc.main(body)
+            enter = ["exec", "prlimit", f"--as={AS_LIMIT}", "--"]
+        w.d.program.binary = launcher(os.path.join(work, "program"), enter + [f"'{binary}'"])
+        tool = launcher(os.path.join(work, "tool"), enter + [f"'{tool_path}'", '"$@"'])
+        w.start()
+        if kind == "cgroup":
+            in_cgroup(sc, w, group, version, fill_cache)
+        else:
+            under_rlimit(sc, w)
+        room = subprocess.run([tool, "room"], capture_output=True, text=True, timeout=60,
+                              check=True).stdout
+        log("  what the engine reads there: " + ", ".join(room.split("\n")).strip(", "))
+        refused(sc, w)
     finally:
+        w.d.program.stop()  # the cgroup can go once its last process has
         if group:
             try:
                 os.rmdir(group)
             except OSError as e:
                 log(f"could not remove {group}: {e}")
-        shutil.rmtree(work, ignore_errors=True)
-        if kind == "cgroup":
-            shutil.rmtree(os.path.dirname(cache_file), ignore_errors=True)
+        if cache_folder:
+            shutil.rmtree(cache_folder, ignore_errors=True)
+
+
+def in_cgroup(sc, w, group, version, fill_cache):
+    sc.step("the program runs in the cgroup")
+    with open(f"/proc/{w.d.program.proc.pid}/cgroup") as f:
+        membership = f.read()
+    sc.ok(os.path.basename(group) in membership, f"the program is not in {group}:\n{membership}")
+
+    sc.step("a file written in the group fills it with page cache")
+    subprocess.run([fill_cache], timeout=120, check=True)
+    with open(os.path.join(group, USAGE_FILE[version])) as f:
+        usage = int(f.read())
+    log(f"  the group's usage: {usage} bytes of {CGROUP_LIMIT}")
+    sc.ok(usage > CGROUP_LIMIT - sc.facts.memory_margin,
+          f"the file left the group at {usage} bytes: not full enough to show whether its page "
+          "cache is taken for room")
+
+
+def under_rlimit(sc, w):
+    sc.step("the program runs under the address-space limit")
+    with open(f"/proc/{w.d.program.proc.pid}/limits") as f:
+        limits = f.read()
+    m = re.search(r"^Max address space\s+(\d+)", limits, re.M)
+    sc.ok(m and int(m.group(1)) == AS_LIMIT,
+          f"no address-space limit of {AS_LIMIT} on the program:\n{limits}")
+
+
+def refused(sc, w):
+    """A first board, then one too large for the memory the program may use."""
+    sc.step("Casuale 60 x 60: the board to keep")
+    boards = w.engine.boards(60, 60, w.seed, 0, 2)
+    w.click(BTN_CASUALE)
+    w.wait_picture(boards[0], "Casuale 60 x 60")
+
+    sc.step(f"{HUGE} x {HUGE}: the error report, not the OOM killer")
+    w.set_field(TXT_WIDTH, str(HUGE))
+    w.set_field(TXT_HEIGHT, str(HUGE))
+    before = w.screenshot()
+    w.click(BTN_CASUALE)
+    dialog = w.wait_error_report(60)
+    covered = w.d.windows.frame_rect(dialog)
+    sc.ok(w.picture_bytes(exclude=covered) == w.picture_bytes(before, exclude=covered),
+          "the picture around the error report changed")
+
+    sc.step("Return (Continua): the old picture stays, Generazione steps it")
+    w.answer_continua(dialog, boards[0], boards[1])
+
+    sc.step("closing the window")
+    w.close()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_scenario("memory limits", body, start=False, options=lambda parser: (
+        parser.add_argument("--limit", choices=("cgroup", "rlimit"), required=True,
+                            help="a memory cgroup of 1 GiB, or an address-space limit"))))

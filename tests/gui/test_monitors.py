@@ -5,11 +5,9 @@ monitor that holds the centre of the main window, wherever that window was moved
 the mouse is. Two layouts: two equal monitors, and a wide one beside a smaller one. Under the
 window manager chosen by --wm (or ORVANTO_WM)."""
 
-import os
 import sys
 
-from harness import (BTN_INFORMAZIONI, SPLASH_LAYOUT, SPLASH_NAME_RE, Desktop, MainWindow,
-                     Scenario, SplashPicture, args, poll_until, repo_root, wait_splash_drawn)
+from harness import BTN_INFORMAZIONI, SPLASH_LAYOUT, poll_until, run_scenario, wait_splash_drawn
 
 LAYOUTS = {  # name: monitor sizes, left to right
     "two 1280x1024": [(1280, 1024), (1280, 1024)],
@@ -39,13 +37,13 @@ def monitor_at(monitors, point):
                  if left <= x < left + width and top <= y < top + height), None)
 
 
-def frame_slack(d, wid):
+def frame_slack(w):
     """How far off a framed window's client centre may be from where the toolkit centred the
     window: the window manager puts the frame, not the client, where the toolkit asked (openbox,
     xfwm4) or moves the client down below its title bar (metacity), so the client centre is off
     by up to the frame's width on a side. (x, y) in px, one more for the half pixel."""
-    left, top, width, height = d.windows.frame_rect(wid)
-    g = d.windows.geometry(wid)
+    left, top, width, height = w.frame_rect()
+    g = w.geometry()
     sides = (g["x"] - left, left + width - g["x"] - g["width"],
              g["y"] - top, top + height - g["y"] - g["height"])
     return max(sides[:2]) + 1, max(sides[2:]) + 1
@@ -74,36 +72,24 @@ MOVES = (
 )
 
 
-def main():
-    binary, _ = args()
-    sc = Scenario("two monitors")
-    picture = SplashPicture(os.path.join(repo_root(), "resources", "splash.png"))
-
-    def body():
-        for name, sizes in LAYOUTS.items():
-            with Desktop(binary, "monitors", monitors=sizes) as d:
-                sc.step(f"{name}: {d.server.monitors()}")
-                run_layout(d, sc, picture)
-
-    return sc.main(body)
-
-
-def run_layout(d, sc, picture):
+def body(sc, w):
+    d = w.d
     monitors = d.server.monitors()
+    sc.step(f"{sc.variant}: {monitors}")
+    picture = w.splash.picture()
     d.browser.install()
-    d.program.start()
-    w = MainWindow(d, None, None)
+    w.launch()
     w.wait_shown()
 
     sc.step("  start-up: the main window centred on one monitor, the title window over it")
-    splash = d.windows.wait_window(SPLASH_NAME_RE, 5)
+    splash = w.splash.wait_shown()
     title = d.windows.geometry(splash)  # it is up for three seconds: read first
-    frame = d.windows.frame_rect(w.wid)
+    frame = w.frame_rect()
     start = next((i for i, m in enumerate(monitors) if inside(frame, m)), None)
     sc.ok(start is not None, f"the main window's frame {frame} lies within no one monitor "
           f"of {monitors}")
     centre = rect_centre(client_rect(w.geometry()))
-    slack = frame_slack(d, w.wid)
+    slack = frame_slack(w)
     off = [c - m for c, m in zip(centre, rect_centre(monitors[start]))]
     sc.ok(all(abs(o) <= s for o, s in zip(off, slack)),
           f"the main window is not centred on monitor {start} {monitors[start]}: its client "
@@ -116,25 +102,25 @@ def run_layout(d, sc, picture):
     check_title(d, sc, splash, picture, title, monitors[start])
     sc.step(f"  main window on monitor {start}, frame {frame}; title window "
             f"{client_rect(title)}")
-    wait_hidden(d, sc)
+    w.splash.wait_gone(10)  # up three seconds; ten allow for a busy machine
 
     sc.step("  Informazioni, the main window where it started")
     w.click(BTN_INFORMAZIONI)  # the button keeps the keyboard focus: later it is pressed by key
-    informazioni(d, sc, w, monitors, picture, start)
+    informazioni(sc, w, monitors, picture, start)
 
     size = frame[2:]
     for what, place in MOVES:
         sc.step(f"  Informazioni, the main window {what}")
         (x, y), wanted = place(monitors, start, size)
-        d.input.xdotool("windowmove", w.wid, x, y)
+        w.move(x, y)
         # The window manager moves it in its own time, and may keep it off the boundary.
-        poll_until(lambda: d.windows.frame_rect(w.wid)[:2] != frame[:2], 5)
-        frame = d.windows.frame_rect(w.wid)
+        poll_until(lambda: w.frame_rect()[:2] != frame[:2], 5)
+        frame = w.frame_rect()
         holder = monitor_at(monitors, rect_centre(frame))
         sc.ok(holder == wanted, f"asked to move the main window to ({x}, {y}), the window "
               f"manager put its frame at {frame}: its centre is on monitor {holder}, not "
               f"{wanted}, and the case is not what it claims")
-        informazioni(d, sc, w, monitors, picture, holder, by_key=True)
+        informazioni(sc, w, monitors, picture, holder, by_key=True)
 
     sc.step("  closing the main window")
     w.close()
@@ -144,19 +130,19 @@ def client_rect(g):
     return g["x"], g["y"], g["width"], g["height"]
 
 
-def informazioni(d, sc, w, monitors, picture, holder, by_key=False):
+def informazioni(sc, w, monitors, picture, holder, by_key=False):
     """Asks for Informazioni (by click, or by the Space key with the mouse on another
     monitor); the title window must show centred on monitor `holder`, then go."""
+    d = w.d
     if by_key:
         left, top, _, _ = monitors[1 - holder]
         d.input.xdotool("mousemove", left + 2, top + 2)  # above the main window's frame
-        d.input.key(w.wid, "space")
-    splash = d.windows.wait_window(SPLASH_NAME_RE, 5)
+        w.key("space")
+    splash = w.splash.wait_shown()
     title = d.windows.geometry(splash)
     check_title(d, sc, splash, picture, title, monitors[holder])
-    sc.step(f"    title window {client_rect(title)}, main window frame "
-            f"{d.windows.frame_rect(w.wid)}")
-    wait_hidden(d, sc)
+    sc.step(f"    title window {client_rect(title)}, main window frame {w.frame_rect()}")
+    w.splash.wait_gone(10)
 
 
 def check_title(d, sc, wid, picture, g, monitor):
@@ -170,11 +156,6 @@ def check_title(d, sc, wid, picture, g, monitor):
     wait_splash_drawn(d, wid, picture, geometry=g)
 
 
-def wait_hidden(d, sc):
-    # Up three seconds; ten allow for a busy machine.
-    sc.ok(d.windows.wait_no_window(SPLASH_NAME_RE, 10) is not None,
-          "the title window is still up 10 s after it showed")
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_scenario("two monitors", body, start=False, variants=lambda options: {
+        name: dict(monitors=sizes) for name, sizes in LAYOUTS.items()}))

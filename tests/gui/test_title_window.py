@@ -1,37 +1,36 @@
 #!/usr/bin/env python3
 """The title window at start-up and on "Informazioni", with a fake default browser: how it looks
-and where, its picture on screen during the 2 s pause, the keyboard left to the main window
-while it shows, when it goes away, the web page handed to the browser after the pause, and that
-pause seen from a 1 ms run. Under the window manager chosen by --wm (or ORVANTO_WM)."""
+and where, its picture on screen during the pause before the page, the keyboard left to the
+main window while it shows, when it goes away, the web page handed to the browser after the
+pause, and that pause seen from a 1 ms run. Under the window manager chosen by --wm (or
+ORVANTO_WM)."""
 
-import os
 import sys
 import threading
 import time
 
-from harness import (BTN_AVVIO, BTN_CASUALE, BTN_INFORMAZIONI, MAIN_TITLE, SPLASH_LAYOUT,
-                     SPLASH_NAME_RE, SPLASH_TITLE, TXT_HEIGHT, TXT_TIMER, TXT_WIDTH, Desktop,
-                     Engine, MainWindow, Scenario, SplashPicture, TestFailure, WindowWatcher, args,
-                     poll_until, program_facts, repo_root, wait_splash_drawn)
+from harness import (BTN_AVVIO, BTN_CASUALE, BTN_INFORMAZIONI, HIDDEN_AFTER_CLICK, MAIN_TITLE,
+                     SPLASH_LAYOUT, SPLASH_TITLE, TITLE_SECONDS, TXT_HEIGHT, TXT_TIMER, TXT_WIDTH,
+                     TestFailure, WindowWatcher, poll_until, run_scenario, wait_splash_drawn)
 
 SPLASH = SPLASH_TITLE
 SPLASH_SIZE = SPLASH_LAYOUT.client_size()
-BLOCK = 2.0  # seconds "Informazioni" holds the program before opening the page
 PAUSE_SHOT = 1.0  # seconds after the click at which the pause is looked at
 TYPED_WIDTH, TYPED_HEIGHT = "45", "33"  # typed while the title window shows
 
-# Tolerances for when the title window goes (seconds): timers fire late under load, never
-# early; polling adds ~40 ms.
-STARTUP_HIDE = (2.4, 4.5)      # after the windows appeared
-AFTER_CLICK_HIDE = (2.6, 4.2)  # after "Informazioni" with the title window already gone
+# When the title window goes after the windows appeared at start-up (seconds): timers fire
+# late under load, never early; polling adds ~40 ms, and the start is the first sight of
+# either window, which the window manager maps a little after the program asked.
+STARTUP_HIDE = (TITLE_SECONDS - 0.6, TITLE_SECONDS + 1.5)
 
 
-def check_title_window(d, sc, main_wid, picture, wid=None):
+def check_title_window(sc, w, picture, wid=None):
     """Visible title window (`wid` if known): size, centred, borderless, kept above the main
     window, out of the taskbar, drawing its picture and label. Returns its window id. It is up
     for three seconds only: what the window manager says of it is read first, with as few
     commands as can be."""
-    wid = wid or d.windows.wait_window(SPLASH_NAME_RE, 5)
+    d = w.d
+    wid = wid or w.splash.wait_shown()
     props = d.server.run(["xprop", "-id", str(wid), "_NET_WM_STATE", "_NET_FRAME_EXTENTS"],
                          check=False)
     stack = d.windows.stacking()
@@ -41,7 +40,7 @@ def check_title_window(d, sc, main_wid, picture, wid=None):
                       for name in ("_NET_WM_STATE", "_NET_FRAME_EXTENTS"))
     sc.ok("_NET_WM_STATE_ABOVE" in state, f"title window not kept above: {state}")
     sc.ok("_NET_WM_STATE_SKIP_TASKBAR" in state, f"title window in the taskbar: {state}")
-    sc.ok(wid in stack and main_wid in stack and stack.index(wid) > stack.index(main_wid),
+    sc.ok(wid in stack and w.wid in stack and stack.index(wid) > stack.index(w.wid),
           "title window is not above the main window")
     sc.ok((g["width"], g["height"]) == SPLASH_SIZE,
           f"title window {g['width']} x {g['height']}, expected {SPLASH_SIZE}")
@@ -59,157 +58,147 @@ def check_title_window(d, sc, main_wid, picture, wid=None):
     return wid
 
 
-def main():
-    binary, tool_path = args()
-    sc = Scenario("title window")
+def body(sc, w):
+    d = w.d
+    url, pause = sc.facts.page_address, sc.facts.title_pause
+    d.browser.install()
+    picture = w.splash.picture()
+    w.launch()
+    with WindowWatcher(d) as watch:
+        sc.step("start-up: the title window over the main window")
+        w.wait_shown()
+        # The program shows both windows at once; the first sight of either is the start (the
+        # window manager maps them a little after the program asked).
+        start = min(t for t in (watch.shown(MAIN_TITLE, 0, 5), watch.shown(SPLASH, 0, 5))
+                    if t is not None)
+        # The background: just inside the main window's client area (not under the title
+        # window, which is centred and smaller).
+        picture.background = w.read_background()
+        sc.ok(w.title() == MAIN_TITLE, "main window title")
+        splash = check_title_window(sc, w, picture)
+        appeared = watch.shown(SPLASH, start - 1, 5)
+        sc.ok(appeared is not None, "the watcher never saw the title window")
+        hidden = watch.hidden(SPLASH, appeared, 10)
+        sc.ok(hidden is not None, "the title window is still up 10 s after start")
+        sc.step(f"  title window hidden {hidden - start:.2f} s after the windows appeared")
+        sc.ok(STARTUP_HIDE[0] <= hidden - start <= STARTUP_HIDE[1],
+              f"title window hidden {hidden - start:.2f} s after start, expected "
+              f"{STARTUP_HIDE[0]:.1f}..{STARTUP_HIDE[1]:.1f}")
+        taken = watch.focus_taken(SPLASH, MAIN_TITLE, start - 1, hidden)
+        sc.ok(taken is None, f"start-up: {taken}")
+        sc.step("  the keyboard stayed with the main window")
 
-    def body():
-        url = program_facts(tool_path).page_address
-        with Desktop(binary, "title") as d:
-            d.browser.install()
-            engine, seed = Engine(tool_path), d.program.fake_seed()
-            picture = SplashPicture(os.path.join(repo_root(), "resources", "splash.png"))
-            d.program.start()
-            w = MainWindow(d, engine, seed)
-            with WindowWatcher(d) as watch:
-                sc.step("start-up: the title window over the main window")
-                w.wait_shown()
-                # The program shows both windows at once; the first sight of either is the
-                # start (the window manager maps them a little after the program asked).
-                start = min(t for t in (watch.shown(MAIN_TITLE, 0, 5), watch.shown(SPLASH, 0, 5))
-                            if t is not None)
-                d.input.park_mouse()
-                # The background: just inside the main window's client area (not under the
-                # title window, which is centred and smaller).
-                picture.background = w.read_background()
-                sc.ok(d.windows.window_name(w.wid) == MAIN_TITLE, "main window title")
-                splash = check_title_window(d, sc, w.wid, picture)
-                appeared = watch.shown(SPLASH, start - 1, 5)
-                sc.ok(appeared is not None, "the watcher never saw the title window")
-                hidden = watch.hidden(SPLASH, appeared, 10)
-                sc.ok(hidden is not None, "the title window is still up 10 s after start")
-                sc.step(f"  title window hidden {hidden - start:.2f} s after the windows appeared")
-                sc.ok(STARTUP_HIDE[0] <= hidden - start <= STARTUP_HIDE[1],
-                      f"title window hidden {hidden - start:.2f} s after start, expected "
-                      f"{STARTUP_HIDE[0]}..{STARTUP_HIDE[1]}")
-                taken = watch.focus_taken(SPLASH, MAIN_TITLE, start - 1, hidden)
-                sc.ok(taken is None, f"start-up: {taken}")
-                sc.step("  the keyboard stayed with the main window")
+        sc.step(f"Informazioni: the title on screen during the pause, the page after "
+                f"{pause:g} s, hidden {TITLE_SECONDS - pause:g} s later")
+        area = d.windows.outer_rect(splash)
+        click = w.timed_click(BTN_INFORMAZIONI)
+        on_screen = wait_title_on_screen(d, picture, area, click["mono"][0] + PAUSE_SHOT)
+        # Typed during the pause with no click (a click would hand the main window the
+        # keyboard): from Informazioni, the last control, Tab goes round to Casuale, then
+        # Larghezza, then Altezza. The keys go where the focus is when they are pressed; the
+        # program reads them after the pause. Typing takes a while: it goes on while the
+        # screen is looked at.
+        typist = Typist(w, TYPED_WIDTH, TYPED_HEIGHT)
+        # What a person sees a second into the pause: the title picture, drawn.
+        while time.monotonic() < click["mono"][1] + PAUSE_SHOT:
+            time.sleep(0.005)
+        shot = d.screen.grab(area)
+        shot_at = time.monotonic()
+        sc.ok(shot_at < click["mono"][0] + pause,
+              f"the screen was read {shot_at - click['mono'][0]:.2f} s after the click, not "
+              "within the pause")
+        bad = picture.mismatches(shot, (0, 0), area[2:])
+        label = picture.label_pixels(shot, (0, 0))
+        sc.ok(not bad and label >= 20,
+              f"{PAUSE_SHOT} s into the pause the title window's area is not the title "
+              f"picture: {len(bad)} sample points differ"
+              + (f", first at {bad[0][:2]}: got {bad[0][2]}, want {bad[0][3]}" if bad else "")
+              + f"; {label} label pixels drawn")
+        shown = watch.shown(SPLASH, click["mono"][0], 3)
+        sc.ok(shown is not None, "Informazioni did not show the title window")
+        check_title_window(sc, w, picture, splash)
+        hidden = watch.hidden(SPLASH, shown, 10)
+        sc.ok(hidden is not None, "the title window is still up 10 s after Informazioni")
+        typed = typist.done()
+        sc.ok(typed < hidden, "the title window went away before the fields were typed into: "
+              "too slow to tell where the keys went")
+        after = (hidden - click["mono"][1], hidden - click["mono"][0])
+        sc.step(f"  title window hidden {after[0]:.2f}..{after[1]:.2f} s after the click")
+        sc.ok(after[1] >= HIDDEN_AFTER_CLICK[0] and after[0] <= HIDDEN_AFTER_CLICK[1],
+              f"title window hidden {after[0]:.2f}..{after[1]:.2f} s after the click, "
+              f"expected {HIDDEN_AFTER_CLICK[0]:.1f}..{HIDDEN_AFTER_CLICK[1]:.1f}")
+        calls = wait_browser_calls(d, 1)
+        delay = (calls[0][0] - click["wall"][1], calls[0][0] - click["wall"][0])
+        seen = (f"{on_screen - click['mono'][1]:.3f}..{on_screen - click['mono'][0]:.3f}"
+                if on_screen else f"not within {PAUSE_SHOT}")
+        sc.step(f"  {d.wm.name}: title picture on screen {seen} s, browser called "
+                f"{delay[0]:.3f}..{delay[1]:.3f} s after the click")
+        sc.ok(calls[0][1:] == (1, url), f"browser got {calls[0][1:]}, expected (1, {url})")
+        sc.ok(delay[1] >= pause, f"browser called {delay[1]:.3f} s after the click, before "
+              f"the {pause:g} s pause was over")
+        taken = watch.focus_taken(SPLASH, MAIN_TITLE, click["mono"][0], hidden)
+        sc.ok(taken is None, f"Informazioni: {taken}")
+        w.click(BTN_CASUALE)
+        w.wait_picture(w.engine.board(int(TYPED_WIDTH), int(TYPED_HEIGHT), w.seed),
+                       f"Casuale {TYPED_WIDTH} x {TYPED_HEIGHT}")
+        sc.step(f"  the keyboard stayed with the main window; Larghezza and Altezza took "
+                f"{TYPED_WIDTH!r} and {TYPED_HEIGHT!r}")
+        w.set_field(TXT_WIDTH, "60")
+        w.set_field(TXT_HEIGHT, "60")
 
-                sc.step("Informazioni: the title on screen during the pause, the page after 2 s, "
-                        "hidden 3 s later")
-                area = d.windows.outer_rect(splash)
-                click = d.input.timed_click(w.wid, BTN_INFORMAZIONI)
-                on_screen = wait_title_on_screen(d, picture, area, click["mono"][0] + PAUSE_SHOT)
-                # Typed during the pause with no click (a click would hand the main window the
-                # keyboard): from Informazioni, the last control, Tab goes round to Casuale,
-                # then Larghezza, then Altezza. The keys go where the focus is when they are
-                # pressed; the program reads them after the pause. Typing takes a while: it
-                # goes on while the screen is looked at.
-                typist = Typist(d, TYPED_WIDTH, TYPED_HEIGHT)
-                # What a person sees a second into the pause: the title picture, drawn.
-                while time.monotonic() < click["mono"][1] + PAUSE_SHOT:
-                    time.sleep(0.005)
-                shot = d.screen.grab(area)
-                shot_at = time.monotonic()
-                sc.ok(shot_at < click["mono"][0] + BLOCK,
-                      f"the screen was read {shot_at - click['mono'][0]:.2f} s after the click, "
-                      "not within the pause")
-                bad = picture.mismatches(shot, (0, 0), area[2:])
-                label = picture.label_pixels(shot, (0, 0))
-                sc.ok(not bad and label >= 20,
-                      f"{PAUSE_SHOT} s into the pause the title window's area is not the title "
-                      f"picture: {len(bad)} sample points differ"
-                      + (f", first at {bad[0][:2]}: got {bad[0][2]}, want {bad[0][3]}"
-                         if bad else "") + f"; {label} label pixels drawn")
-                shown = watch.shown(SPLASH, click["mono"][0], 3)
-                sc.ok(shown is not None, "Informazioni did not show the title window")
-                check_title_window(d, sc, w.wid, picture, splash)
-                hidden = watch.hidden(SPLASH, shown, 10)
-                sc.ok(hidden is not None, "the title window is still up 10 s after Informazioni")
-                typed = typist.done()
-                sc.ok(typed < hidden, "the title window went away before the fields were typed "
-                      "into: too slow to tell where the keys went")
-                after = (hidden - click["mono"][1], hidden - click["mono"][0])
-                sc.step(f"  title window hidden {after[0]:.2f}..{after[1]:.2f} s after the click")
-                sc.ok(after[1] >= AFTER_CLICK_HIDE[0] and after[0] <= AFTER_CLICK_HIDE[1],
-                      f"title window hidden {after[0]:.2f}..{after[1]:.2f} s after the click, "
-                      f"expected {AFTER_CLICK_HIDE[0]}..{AFTER_CLICK_HIDE[1]}")
-                calls = wait_browser_calls(d, 1)
-                delay = (calls[0][0] - click["wall"][1], calls[0][0] - click["wall"][0])
-                seen = (f"{on_screen - click['mono'][1]:.3f}..{on_screen - click['mono'][0]:.3f}"
-                        if on_screen else f"not within {PAUSE_SHOT}")
-                sc.step(f"  {d.wm.name}: title picture on screen {seen} s, browser called "
-                        f"{delay[0]:.3f}..{delay[1]:.3f} s after the click")
-                sc.ok(calls[0][1:] == (1, url), f"browser got {calls[0][1:]}, expected (1, {url})")
-                sc.ok(delay[1] >= BLOCK, f"browser called {delay[1]:.3f} s after the click, "
-                      f"before the {BLOCK} s pause was over")
-                taken = watch.focus_taken(SPLASH, MAIN_TITLE, click["mono"][0], hidden)
-                sc.ok(taken is None, f"Informazioni: {taken}")
-                w.click(BTN_CASUALE)
-                w.wait_picture(engine.board(int(TYPED_WIDTH), int(TYPED_HEIGHT), seed),
-                               f"Casuale {TYPED_WIDTH} x {TYPED_HEIGHT}")
-                sc.step(f"  the keyboard stayed with the main window; Larghezza and Altezza "
-                        f"took {TYPED_WIDTH!r} and {TYPED_HEIGHT!r}")
-                w.set_field(TXT_WIDTH, "60")
-                w.set_field(TXT_HEIGHT, "60")
+        sc.step(f"Informazioni during a 1 ms run: the run pauses ~{pause:g} s, then goes on")
+        sc.ok(w.engine.first_still(60, 60, w.seed, 20000) is None,
+              "the 60 x 60 board stops changing within 20000 generations: choose another size "
+              "for this check")
+        w.click(BTN_CASUALE)
+        w.wait_picture(w.engine.board(60, 60, w.seed), "Casuale")
+        w.set_field(TXT_TIMER, "1")
+        w.click(BTN_AVVIO)
+        w.wait_change(w.picture_bytes(), 10, "1 ms run")
+        click = w.timed_click(BTN_INFORMAZIONI)
+        wid = w.splash.wait_shown(3)
+        covered = d.windows.frame_rect(wid)  # the title window hides part of the board
+        # Half a second after the click the program is inside its pause, which ends no sooner
+        # than the pause after the click began: screenshots finished by then show the board as
+        # it was when the pause began.
+        while time.monotonic() < click["mono"][1] + 0.5:
+            time.sleep(0.02)
+        frozen = w.picture_bytes(exclude=covered)
+        shots = 1
+        while True:
+            now = w.picture_bytes(exclude=covered)
+            if time.monotonic() >= click["mono"][0] + pause:
+                break
+            if now != frozen:
+                raise TestFailure("the board changed during the pause of Informazioni")
+            shots += 1
+        sc.step(f"  board unchanged in {shots} screenshots during the pause")
+        calls = wait_browser_calls(d, 2)
+        sc.ok(calls[1][1:] == (1, url), f"browser got {calls[1][1:]}")
+        sc.ok(calls[1][0] - click["wall"][0] >= pause, "browser called before the pause was over")
+        w.wait_change(frozen, 5, "the run after the pause of Informazioni", exclude=covered)
+        sc.ok(set(watch.all_names()) <= {MAIN_TITLE, SPLASH},
+              f"unexpected windows: {watch.all_names() - {MAIN_TITLE, SPLASH}}")
 
-                sc.step("Informazioni during a 1 ms run: the run pauses ~2 s, then goes on")
-                sc.ok(engine.first_still(60, 60, seed, 20000) is None,
-                      "the 60 x 60 board stops changing within 20000 generations: choose "
-                      "another size for this check")
-                w.click(BTN_CASUALE)
-                w.wait_picture(engine.board(60, 60, seed), "Casuale")
-                w.set_field(TXT_TIMER, "1")
-                w.click(BTN_AVVIO)
-                w.wait_change(w.picture_bytes(), 10, "1 ms run")
-                click = d.input.timed_click(w.wid, BTN_INFORMAZIONI)
-                wid = d.windows.wait_window(SPLASH_NAME_RE, 3)
-                covered = d.windows.frame_rect(wid)  # the title window hides part of the board
-                # Half a second after the click the program is inside its pause, which ends no
-                # sooner than BLOCK s after the click began: screenshots finished by then show
-                # the board as it was when the pause began.
-                while time.monotonic() < click["mono"][1] + 0.5:
-                    time.sleep(0.02)
-                frozen = w.picture_bytes(exclude=covered)
-                shots = 1
-                while True:
-                    now = w.picture_bytes(exclude=covered)
-                    if time.monotonic() >= click["mono"][0] + BLOCK:
-                        break
-                    if now != frozen:
-                        raise TestFailure("the board changed during the pause of Informazioni")
-                    shots += 1
-                sc.step(f"  board unchanged in {shots} screenshots during the pause")
-                calls = wait_browser_calls(d, 2)
-                sc.ok(calls[1][1:] == (1, url), f"browser got {calls[1][1:]}")
-                sc.ok(calls[1][0] - click["wall"][0] >= BLOCK,
-                      "browser called before the pause was over")
-                w.wait_change(frozen, 5, "the run after the pause of Informazioni", exclude=covered)
-                sc.ok(set(watch.all_names()) <= {MAIN_TITLE, SPLASH},
-                      f"unexpected windows: {watch.all_names() - {MAIN_TITLE, SPLASH}}")
-
-            sc.step("closing the main window during the run")
-            w.close()
-            sc.ok(len(d.browser.calls()) == 2, "the browser was called again")
-
-    return sc.main(body)
+    sc.step("closing the main window during the run")
+    w.close()
+    sc.ok(len(d.browser.calls()) == 2, "the browser was called again")
 
 
 class Typist(threading.Thread):
     """Types `width` over Larghezza and `height` over Altezza, starting from Informazioni (the
     last control) with Tab and no click, in a thread of its own."""
 
-    def __init__(self, d, width, height):
+    def __init__(self, w, width, height):
         super().__init__(daemon=True)
-        self.d, self.error, self.finished = d, None, None
+        self.w, self.error, self.finished = w, None, None
         self.fields = ((["Tab", "Tab"], width), (["Tab"], height))
         self.start()
 
     def run(self):
         try:
             for moves, text in self.fields:
-                self.d.input.keyboard(*moves, "ctrl+a", "BackSpace", text=text)
+                self.w.keyboard(*moves, "ctrl+a", "BackSpace", text=text)
             self.finished = time.monotonic()
         except Exception as e:  # reported by done()
             self.error = e
@@ -246,4 +235,4 @@ def wait_browser_calls(d, count, timeout=8):
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_scenario("title window", body, start=False))

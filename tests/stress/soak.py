@@ -12,7 +12,7 @@ import sys
 import time
 
 from harness import (BTN_AVVIO, BTN_CASUALE, MAIN_LAYOUT, TXT_HEIGHT, TXT_TIMER, TXT_WIDTH,
-                     Desktop, Scenario, TestFailure, add_wm_option, cpu_seconds, log, start_main)
+                     Desktop, MainWindow, Scenario, TestFailure, add_wm_option, cpu_seconds, log)
 
 COLUMNS, ROWS = MAIN_LAYOUT.rect("oImg")[2:]  # the picture's size in the window's first size
 
@@ -38,7 +38,7 @@ def main():
 
     def body():
         with Desktop(a.binary, "soak") as d:
-            w = start_main(d, None)  # no board is compared
+            w = MainWindow(d).start()  # no board is compared
             g = w.geometry()
             area = w.picture_area(g)
             sc.ok((area[2], area[3]) == (COLUMNS, ROWS),
@@ -48,10 +48,8 @@ def main():
             w.set_field(TXT_TIMER, "1")
             empty = w.picture_bytes()
             w.click(BTN_CASUALE)
-            d.input.park_mouse()
             first = w.wait_change(empty, 15, "Casuale")
             w.click(BTN_AVVIO)
-            d.input.park_mouse()
             w.wait_change(first, 15, "the 1 ms run")
 
             program = d.program.proc

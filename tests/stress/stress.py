@@ -28,8 +28,8 @@ import time
 
 from harness import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, BTN_GENERAZIONE, BTN_INFORMAZIONI,
                      CLIENT_H, CLIENT_W, ERROR_NAME_RE, FIELD_TEXTS, MAX_CLIENT_W, MIN_CLIENT_H,
-                     TXT_HEIGHT, TXT_TIMER, TXT_WIDTH, Desktop, TestFailure, add_wm_option, log,
-                     poll_until, program_facts, repo_root, send_wm_delete, start_main,
+                     TXT_HEIGHT, TXT_TIMER, TXT_WIDTH, Desktop, Engine, MainWindow, TestFailure,
+                     add_wm_option, log, poll_until, program_facts, repo_root, send_wm_delete,
                      window_manager)
 
 # Client rectangles of what can be clicked; "Informazioni" is anchored right (see ranges_at).
@@ -399,7 +399,7 @@ class Runner:
         self.stderr_copies = []
 
     def x(self, *argv, timeout=15):
-        return self.d.server.run(["xdotool", *map(str, argv)], timeout=timeout)
+        self.d.input.xdotool(*argv, timeout=timeout)
 
     # -- the program's state --
 
@@ -413,7 +413,7 @@ class Runner:
         supp = os.path.join(repo_root(), "tools", "lsan-gtk.supp")
         env = {"ASAN_OPTIONS": "detect_leaks=1:abort_on_error=0:verify_asan_link_order=0",
                "LSAN_OPTIONS": f"suppressions={supp}:print_suppressions=0"}
-        self.w = start_main(self.d, self.tool_path, extra_env=env)
+        self.w = MainWindow(self.d, Engine(self.tool_path)).start(extra_env=env)
 
     def alive(self, what):
         code = self.d.program.proc.poll()
@@ -618,7 +618,6 @@ class Runner:
             raise TestFailure(f"check: a picture of {area[2]} x {area[3]} has no room for "
                               f"{columns} x {rows} cells: the window is not the size asked for")
         self.x("mousemove", "--window", w.wid, cx, cy, "click", "1")
-        d.input.park_mouse()
         boards = w.engine.boards(columns, rows, w.seed, 0, steps)
         # The title window may still cover the picture for up to 3 s after Informazioni.
         try:
@@ -626,7 +625,6 @@ class Runner:
                            f"(picture {area[2]} x {area[3]})", timeout=60)
             for _ in range(steps):
                 self.x("mousemove", "--window", w.wid, gx, gy, "click", "1")
-            d.input.park_mouse()
             w.wait_picture(boards[steps], f"check: {steps} steps of {columns} x {rows}",
                            timeout=60)
         except TestFailure:

@@ -1,11 +1,11 @@
 """What the GUI scenarios share: a private X server with a window manager, the program started
 with a frozen wall clock, clicks and typing, screenshots, and the boards the engine computes.
 
-Standard library only. Every call that could block has a timeout. Scenarios import what they
-use from here (`from harness import Desktop, start_main, ...`); each name comes from the module
-that holds it:
+Standard library only. Every call that could block has a timeout. A scenario is one body run by
+`run_scenario` (tests/gui/README.md); it imports what it uses from here (`from harness import
+run_scenario, BTN_CASUALE, ...`); each name comes from the module that holds it:
 
-    report         TestFailure, log
+    report         TestFailure, Skip, log
     polling        poll_until
     host           the source tree, ImageMagick, required programs
     layout         the windows' titles, sizes and controls from the program's layout files
@@ -25,9 +25,10 @@ that holds it:
     input          the mouse and the keyboard
     screen         screenshots
     desktop        Desktop, all of the above for one scenario
-    main_window    MainWindow, start_main
-    title_window   the title picture as it must show
-    scenario       Scenario, the command line
+    picture_area   the main window's picture read and judged against the engine
+    main_window    MainWindow: the main window as a person uses it
+    title_window   the title window come and gone, its picture as it must show
+    scenario       run_scenario, Scenario: the one way in
 """
 
 from .desktop import Desktop
@@ -35,15 +36,16 @@ from .engine import Engine
 from .facts import program_facts
 from .host import repo_root, require, tool
 from .layout import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, BTN_GENERAZIONE, BTN_INFORMAZIONI,
-                     CLIENT_H, CLIENT_W, ERROR_NAME_RE, FIELD_TEXTS, MAIN_LAYOUT, MAIN_NAME_RE,
-                     MAIN_TITLE, MAX_CLIENT_W, MIN_CLIENT_H, SPLASH_LAYOUT, SPLASH_NAME_RE,
-                     SPLASH_TITLE, TXT_HEIGHT, TXT_TIMER, TXT_WIDTH)
-from .main_window import MainWindow, start_main
+                     CLIENT_H, CLIENT_W, ERROR_NAME_RE, ERROR_TITLE, FIELD_TEXTS, FIRST_BOARD,
+                     MAIN_LAYOUT, MAIN_NAME_RE, MAIN_TITLE, MAX_CLIENT_W, MIN_CLIENT_H,
+                     SPLASH_LAYOUT, SPLASH_NAME_RE, SPLASH_TITLE, TITLE_SECONDS, TXT_HEIGHT,
+                     TXT_TIMER, TXT_WIDTH)
+from .main_window import MainWindow
 from .polling import poll_until
 from .program import cpu_seconds
-from .report import TestFailure, log
-from .scenario import Scenario, add_wm_option, args
-from .title_window import SplashPicture, wait_splash_drawn
+from .report import Skip, TestFailure, log
+from .scenario import SKIPPED, Scenario, add_wm_option, run_scenario
+from .title_window import HIDDEN_AFTER_CLICK, SplashPicture, TitleWindow, wait_splash_drawn
 from .window_manager import window_manager
 from .window_watcher import WindowWatcher
 from .xcursor import BUSY_NAMES, XC_WATCH, CursorProbe, CursorWatcher
@@ -55,15 +57,15 @@ __all__ = [
     "program_facts",
     "repo_root", "require", "tool",
     "BTN_ARRESTO", "BTN_AVVIO", "BTN_CASUALE", "BTN_GENERAZIONE", "BTN_INFORMAZIONI",
-    "CLIENT_H", "CLIENT_W", "ERROR_NAME_RE", "FIELD_TEXTS", "MAIN_LAYOUT", "MAIN_NAME_RE",
-    "MAIN_TITLE", "MAX_CLIENT_W", "MIN_CLIENT_H", "SPLASH_LAYOUT", "SPLASH_NAME_RE",
-    "SPLASH_TITLE", "TXT_HEIGHT", "TXT_TIMER", "TXT_WIDTH",
-    "MainWindow", "start_main",
+    "CLIENT_H", "CLIENT_W", "ERROR_NAME_RE", "ERROR_TITLE", "FIELD_TEXTS", "FIRST_BOARD",
+    "MAIN_LAYOUT", "MAIN_NAME_RE", "MAIN_TITLE", "MAX_CLIENT_W", "MIN_CLIENT_H", "SPLASH_LAYOUT",
+    "SPLASH_NAME_RE", "SPLASH_TITLE", "TITLE_SECONDS", "TXT_HEIGHT", "TXT_TIMER", "TXT_WIDTH",
+    "MainWindow",
     "poll_until",
     "cpu_seconds",
-    "TestFailure", "log",
-    "Scenario", "add_wm_option", "args",
-    "SplashPicture", "wait_splash_drawn",
+    "Skip", "TestFailure", "log",
+    "SKIPPED", "Scenario", "add_wm_option", "run_scenario",
+    "HIDDEN_AFTER_CLICK", "SplashPicture", "TitleWindow", "wait_splash_drawn",
     "window_manager",
     "WindowWatcher",
     "BUSY_NAMES", "XC_WATCH", "CursorProbe", "CursorWatcher",

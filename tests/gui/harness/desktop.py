@@ -8,7 +8,7 @@ from .browser import FakeBrowser
 from .host import require
 from .input import Input
 from .program import Program
-from .report import TestFailure, log
+from .report import Skip, TestFailure, log
 from .screen import Screen
 from .window_manager import WINDOW_MANAGERS, WindowManager, window_manager
 from .windows import Windows
@@ -80,7 +80,7 @@ class Desktop:
         return self
 
     def __exit__(self, exc_type, exc, tb):
-        if exc_type is not None:
+        if exc_type is not None and not issubclass(exc_type, Skip):
             self.failed = True
         self.close()
         return False

@@ -11,8 +11,13 @@ class Input:
 
     def __init__(self, server):
         self.server = server
+        # Whether the mouse is out of every window since it was last moved there. The server
+        # starts with it in the middle of the screen.
+        self.parked = False
 
     def xdotool(self, *argv, timeout=15):
+        if "mousemove" in argv:
+            self.parked = False
         self.server.run(["xdotool", *map(str, argv)], timeout=timeout)
 
     def click(self, wid, x, y):
@@ -25,6 +30,7 @@ class Input:
     def park_mouse(self):
         """Out of every window, so no button is drawn highlighted."""
         self.xdotool("mousemove", 0, 0)
+        self.parked = True
 
     def give_keys(self, characters):
         """See XDisplay.give_keys."""

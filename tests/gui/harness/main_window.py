@@ -1,27 +1,58 @@
-"""The program's main window on a Desktop: driven through its controls, and its picture area
-judged against the boards the engine computes."""
+"""The program's main window on a Desktop, used as a person uses it: started, clicked, typed
+into, resized, moved, iconified, covered, looked at and closed. A person's mouse is out of the
+way when they look: every look at the screen first parks the mouse if it was moved."""
 
 import contextlib
+import re
 import subprocess
 import time
 
-from .board_picture import cell_size, compare_picture, read_board
-from .engine import Engine
-from .layout import (BTN_GENERAZIONE, ERROR_NAME_RE, IMG_BOTTOM_GAP, IMG_LEFT, IMG_RIGHT_GAP,
-                     IMG_TOP, MAIN_NAME_RE, SPLASH_NAME_RE)
+from .layout import BTN_GENERAZIONE, ERROR_NAME_RE, MAIN_NAME_RE
+from .picture_area import PictureArea
 from .polling import poll_until
 from .report import TestFailure
+from .title_window import TitleWindow
 from .xlib import send_wm_delete
 
 
-class MainWindow:
-    """The program's main window on a Desktop, and the boards it must show."""
+class MainWindow(PictureArea):
+    """The program's main window on a Desktop `d`, and the boards it must show: those of
+    `engine` (None where no board is compared) from the seed of the program's frozen clock."""
 
-    def __init__(self, desktop, engine, seed):
+    def __init__(self, desktop, engine=None, seed=None):
         self.d, self.engine, self.seed = desktop, engine, seed
         self.wid = None
         self.shown_at = None
         self.background = None
+        self.splash = TitleWindow(desktop)
+        self.mouse_kept = False  # see mouse_stays
+
+    # -- start and end --
+
+    def launch(self, extra_env=None):
+        """Starts the program, as its menu entry does; returns at once."""
+        if self.seed is None:
+            self.seed = self.d.program.fake_seed()
+        self.d.program.start(extra_env)
+
+    def wait_shown(self, timeout=30):
+        self.wid = self.d.windows.wait_window(MAIN_NAME_RE, timeout)
+        self.shown_at = time.monotonic()
+        return self.wid
+
+    def start(self, extra_env=None, wait_title_gone=True):
+        """Starts the program and returns once its window shows and, unless `wait_title_gone`
+        is False, the title window has come and gone (it would cover the board); the window's
+        background colour is then known and the mouse parked."""
+        self.launch(extra_env)
+        self.wait_shown()
+        if wait_title_gone:
+            # It appears just after the main window: first see it, then see it go.
+            poll_until(lambda: bool(self.splash.find()), 5, every=0.03)
+            self.splash.wait_gone(15, "start")
+        self.d.input.park_mouse()  # wherever it was, as the server or a program before left it
+        self.read_background()
+        return self
 
     def close(self, timeout=15):
         """Closes the window as a person does, through the window manager: the program must end
@@ -29,28 +60,90 @@ class MainWindow:
         send_wm_delete(self.d.server.display, self.wid)
         self.d.program.check_clean_exit(timeout)
 
-    def answer_continua(self, dialog, shown, stepped):
-        """Return on the error report `dialog` (its one button, Continua): the report closes,
-        the program goes on showing the board `shown`, and Generazione steps it to `stepped`."""
-        d = self.d
-        d.input.key(dialog, "Return")
-        if d.windows.wait_no_window(ERROR_NAME_RE, 10) is None:
-            raise TestFailure("the error report is still open 10 s after Return")
-        if d.program.proc.poll() is not None:
-            raise TestFailure(f"Return on the error report ended the program "
-                              f"({d.program.proc.returncode})")
-        self.wait_picture(shown, "after Continua")
-        self.click(BTN_GENERAZIONE)
-        self.wait_picture(stepped, "Generazione after Continua")
-        d.program.check_no_sanitizer_report()
+    # -- what the window manager knows of it --
 
-    def wait_shown(self, timeout=30):
-        self.wid = self.d.windows.wait_window(MAIN_NAME_RE, timeout)
-        self.shown_at = time.monotonic()
-        return self.wid
+    def title(self):
+        return self.d.windows.window_name(self.wid)
 
     def geometry(self):
+        """The client area on screen: {'x', 'y', 'width', 'height', 'map'}."""
         return self.d.windows.geometry(self.wid)
+
+    def frame_extents(self):
+        """(left, right, top, bottom): the frame the window manager announces around it."""
+        m = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)",
+                      self.d.windows.xprop(self.wid, "_NET_FRAME_EXTENTS"))
+        if not m:
+            raise TestFailure("the window manager announces no frame for the main window")
+        return tuple(int(v) for v in m.groups())
+
+    def frame_rect(self):
+        """(left, top, width, height) on screen of the window with its announced frame."""
+        return self.d.windows.frame_rect(self.wid)
+
+    def outer_rect(self):
+        """(left, top, width, height) on screen of what holds the window on the root window."""
+        return self.d.windows.outer_rect(self.wid)
+
+    # -- the mouse and the keyboard --
+
+    def click(self, rect):
+        """Clicks the middle of the control at client rectangle `rect`."""
+        self.d.input.click_control(self.wid, rect)
+
+    def timed_click(self, rect):
+        """Clicks like click(); returns when it happened (see Input.timed_click)."""
+        return self.d.input.timed_click(self.wid, rect)
+
+    def set_field(self, rect, text):
+        """Replaces the text of the field at client rectangle `rect`."""
+        self.d.input.set_field(self.wid, rect, text)
+
+    def key(self, keysym):
+        """Gives the window the keyboard, then presses `keysym`."""
+        self.d.input.key(self.wid, keysym)
+
+    def keyboard(self, *keysyms, text=None):
+        """Presses keys, then types `text`, wherever the keyboard focus is now."""
+        self.d.input.keyboard(*keysyms, text=text)
+
+    @contextlib.contextmanager
+    def mouse_stays(self):
+        """For the block the mouse stays where it is while the screen is looked at: where it
+        is matters (the cursor shown over the window, the monitor it is on)."""
+        self.mouse_kept = True
+        try:
+            yield
+        finally:
+            self.mouse_kept = False
+
+    # -- looking at the screen --
+
+    def _look(self):
+        if not self.mouse_kept and not self.d.input.parked:
+            self.d.input.park_mouse()
+
+    def screenshot(self):
+        """The whole screen, the mouse parked first."""
+        self._look()
+        return self.d.screen.screenshot()
+
+    def grab(self, rect):
+        """The screen within `rect` (left, top, width, height) at once, the mouse parked
+        first."""
+        self._look()
+        return self.d.screen.grab(rect)
+
+    # -- the window as a whole --
+
+    def resize(self, width, height):
+        """Asks for a client area of `width` x `height`, as dragging the frame does; the
+        window manager answers in its own time and by the window's size limits."""
+        self.d.windows.resize(self.wid, width, height)
+
+    def move(self, left, top):
+        """Asks the window manager to put the window's frame at (left, top)."""
+        self.d.input.xdotool("windowmove", self.wid, left, top)
 
     def _map_state(self):
         return self.d.server.run(["xwininfo", "-id", str(self.wid)])
@@ -69,13 +162,16 @@ class MainWindow:
         time.sleep(0.3)  # until the window manager has placed it again
 
     @contextlib.contextmanager
-    def covered_whole(self):
-        """Another window (xlogo) over the whole of this one, frame and all, for the block."""
-        left, top, width, height = self.d.windows.outer_rect(self.wid)
-        cover = subprocess.Popen(
-            ["xlogo", "-geometry", f"{width + 40}x{height + 40}+{left - 20}+{top - 20}"],
-            env=self.d.server.client_env(), stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
+    def covered(self, rect=None):
+        """Another window (xlogo) over the screen rectangle `rect` (left, top, width, height),
+        or over the whole of this window, frame and all, for the block."""
+        if rect is None:
+            left, top, width, height = self.outer_rect()
+            rect = (left - 20, top - 20, width + 40, height + 40)
+        left, top, width, height = rect
+        cover = subprocess.Popen(["xlogo", "-geometry", f"{width}x{height}+{left}+{top}"],
+                                 env=self.d.server.client_env(), stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
         try:
             poll_until(lambda: self.d.server.run(["xdotool", "search", "--onlyvisible", "--pid",
                                                   str(cover.pid), "--class", "xlogo"],
@@ -86,148 +182,23 @@ class MainWindow:
             cover.terminate()
             cover.wait(timeout=10)
 
-    def picture_area(self, geometry=None):
-        """oImg on screen: (left, top, width, height), following its four anchors."""
-        g = geometry or self.geometry()
-        return (g["x"] + IMG_LEFT, g["y"] + IMG_TOP, g["width"] - IMG_LEFT - IMG_RIGHT_GAP,
-                g["height"] - IMG_TOP - IMG_BOTTOM_GAP)
+    # -- the error report --
 
-    def read_background(self, shot=None):
-        """The window background, where no control is: just inside the client's top-left."""
-        g = self.geometry()
-        x, y = g["x"] + 2, g["y"] + 2
-        self.background = (shot.pixel(x, y) if shot
-                           else self.d.screen.grab((x, y, 1, 1)).pixel(0, 0))
-        return self.background
+    def wait_error_report(self, timeout=20):
+        """The error report's window id once it shows."""
+        return self.d.windows.wait_window(ERROR_NAME_RE, timeout)
 
-    def click(self, rect):
-        self.d.input.click_control(self.wid, rect)
-
-    def set_field(self, rect, text):
-        self.d.input.set_field(self.wid, rect, text)
-
-    def shows(self, shot, board, detail=False, area=None):
-        """None when the picture area shows `board` (None or []: nothing) fitted as the program
-        fits it, else what differs."""
-        left, top, w, h = area or self.picture_area()
-        if not board:
-            return compare_picture(shot, (left, top), [], 0, w, h, self.background, detail)
-        cs = cell_size(len(board[0]), len(board), w, h)
-        return compare_picture(shot, (left, top), board, cs, w, h, self.background, detail)
-
-    def wait_picture(self, board, what, timeout=15):
-        """Polls screenshots until the picture area shows `board`; returns the screenshot."""
-        area = self.picture_area()
-        last = []
-
-        def shown():
-            last[:] = [self.d.screen.screenshot()]
-            if self.shows(last[0], board, area=area) is None:
-                return last[0]
-            proc = self.d.program.proc
-            if proc.poll() is not None:
-                raise TestFailure(f"{what}: the program exited ({proc.returncode})")
-            return None
-
-        return poll_until(shown, timeout, every=0.1, failure=lambda: (
-            f"{what}: after {timeout} s the picture still differs: "
-            + self.shows(last[0], board, detail=True, area=area)))
-
-    def picture_bytes(self, shot=None, exclude=None):
-        """The picture area's pixels; those inside `exclude` (a screen rectangle left, top,
-        width, height: another window over it) are left out."""
-        left, top, w, h = self.picture_area()
-        shot = shot or self.d.screen.screenshot()
-        if not exclude:
-            return shot.crop(left, top, w, h)
-        ex, ey, ew, eh = exclude
-        rows = []
-        for y in range(top, top + h):
-            row = shot.row(left, y, w)
-            if ey <= y < ey + eh:
-                a = min(max(ex - left, 0), w)
-                b = min(max(ex + ew - left, 0), w)
-                row = row[:a * 3] + row[b * 3:]
-            rows.append(row)
-        return b"".join(rows)
-
-    def stays(self, reference, seconds, what, exclude=None):
-        """Fails if the picture area differs from `reference` (picture_bytes with the same
-        `exclude`) at any screenshot taken during the next `seconds`."""
-        if poll_until(lambda: self.picture_bytes(exclude=exclude) != reference, seconds, 0.1):
-            raise TestFailure(f"{what}: the picture changed")
-
-    def wait_change(self, reference, timeout, what, exclude=None):
-        """Polls until the picture area differs from `reference` (picture_bytes with the same
-        `exclude`); returns the new bytes."""
-        def changed():
-            now = self.picture_bytes(exclude=exclude)
-            return now if now != reference else None
-
-        return poll_until(changed, timeout,
-                          failure=f"{what}: the picture did not change within {timeout} s")
-
-    def stopped_generation(self, columns, rows, maxgen, what, timeout=60):
-        """The generation <= maxgen of a columns x rows board from this window's seed that a
-        stopped run left on screen: read off the picture and found by the engine, the same at
-        two screenshots in a row (pictures sent before the stop may still be on their way, as
-        across a network)."""
-        area = self.picture_area()
-        cs = cell_size(columns, rows, area[2], area[3])
-        last = [None]
-
-        def settled():
-            # The engine is asked once the same board showed twice: a search through thousands
-            # of large boards takes seconds.
-            board = read_board(self.d.screen.screenshot(), area[:2], columns, rows, cs)
-            seen, last[0] = last[0], board
-            return self.engine.find(board, self.seed, maxgen) if board and board == seen else None
-
-        return poll_until(settled, timeout, every=0.2, failure=(
-            f"{what}: the picture is no generation up to {maxgen}, or it kept changing"))
-
-    def settled_generation(self, boards, what, timeout=15):
-        """Waits until the picture shows one of `boards` ({generation: board}, all of one size)
-        and still shows it at the next screenshot; returns that generation."""
-        index = {}
-        for g in sorted(boards, reverse=True):
-            index["\n".join(boards[g])] = g  # the earliest generation wins
-        some = next(iter(boards.values()))
-        columns, rows = len(some[0]), len(some)
-        area = self.picture_area()
-        cs = cell_size(columns, rows, area[2], area[3])
-        last = [None]
-
-        def settled():
-            shot = self.d.screen.screenshot()
-            seen = read_board(shot, area[:2], columns, rows, cs)
-            found = index.get("\n".join(seen)) if seen else None
-            if found is not None and self.shows(shot, boards[found], area=area) is not None:
-                found = None
-            if found is not None and found == last[0]:
-                return found
-            last[0] = found
-            return None
-
-        return poll_until(settled, timeout, every=0.15, failure=(
-            f"{what}: the picture is none of generations {min(boards)}..{max(boards)}, or it "
-            "kept changing"))
-
-
-def start_main(d, tool_path, extra_env=None, wait_title_gone=True):
-    """Starts the program; returns its MainWindow once the title window has gone (it would
-    cover the board) and the background colour is known. tool_path: expected_board, or None
-    where no board is compared."""
-    engine = Engine(tool_path) if tool_path else None
-    seed = d.program.fake_seed()
-    d.program.start(extra_env)
-    w = MainWindow(d, engine, seed)
-    w.wait_shown()
-    if wait_title_gone:
-        # It appears just after the main window: first see it, then see it go.
-        poll_until(lambda: bool(d.windows.find_windows(SPLASH_NAME_RE)), 5, every=0.03)
-        if d.windows.wait_no_window(SPLASH_NAME_RE, 15) is None:
-            raise TestFailure("the title window is still up 15 s after start")
-        d.input.park_mouse()
-        w.read_background()
-    return w
+    def answer_continua(self, dialog, shown, stepped):
+        """Return on the error report `dialog` (its one button, Continua): the report closes,
+        the program goes on showing the board `shown`, and Generazione steps it to `stepped`."""
+        d = self.d
+        d.input.key(dialog, "Return")
+        if d.windows.wait_no_window(ERROR_NAME_RE, 10) is None:
+            raise TestFailure("the error report is still open 10 s after Return")
+        if d.program.proc.poll() is not None:
+            raise TestFailure(f"Return on the error report ended the program "
+                              f"({d.program.proc.returncode})")
+        self.wait_picture(shown, "after Continua")
+        self.click(BTN_GENERAZIONE)
+        self.wait_picture(stepped, "Generazione after Continua")
+        d.program.check_no_sanitizer_report()

@@ -8,6 +8,11 @@ class TestFailure(Exception):
     pass
 
 
+class Skip(Exception):
+    """Raised where a scenario cannot run on this machine (a limit it cannot set up): reported
+    as skipped, with the reason, never as a pass."""
+
+
 def log(*args):
     print(*args, flush=True)
 

@@ -1,8 +1,46 @@
-"""The title window's picture as it must look on screen, and the wait until it does."""
+"""The title window as a person sees it come and go, its picture as it must look on screen,
+and the wait until it does."""
 
+import os
+
+from .host import repo_root
 from .image import load_png_rgba
-from .layout import SPLASH_LAYOUT
+from .layout import SPLASH_LAYOUT, SPLASH_NAME_RE, TITLE_SECONDS
 from .polling import poll_until
+from .report import TestFailure
+
+# When the title window is seen to go after a click on Informazioni that showed it, in seconds
+# after the click: the program's timer fires late under load, never early, and a watcher looks
+# every ~40 ms.
+HIDDEN_AFTER_CLICK = (TITLE_SECONDS - 0.4, TITLE_SECONDS + 1.2)
+
+
+class TitleWindow:
+    """The program's title window on a Desktop: shown, or gone, and the picture it shows."""
+
+    def __init__(self, desktop):
+        self.d = desktop
+
+    def find(self):
+        """The visible title windows' ids (one, or none)."""
+        return self.d.windows.find_windows(SPLASH_NAME_RE)
+
+    def wait_shown(self, timeout=5):
+        """The title window's id once it is visible; fails after `timeout` s."""
+        return self.d.windows.wait_window(SPLASH_NAME_RE, timeout)
+
+    def wait_gone(self, timeout, after="it showed"):
+        """The time (time.monotonic) at which no title window is visible; fails after
+        `timeout` s, saying it is still up that long `after` something."""
+        gone = self.d.windows.wait_no_window(SPLASH_NAME_RE, timeout)
+        if gone is None:
+            raise TestFailure(f"the title window is still up {timeout} s after {after}")
+        return gone
+
+    def picture(self, depth=24):
+        """The title picture as this window must show it on a screen of `depth` bits (its
+        `background` still to be set)."""
+        return SplashPicture(os.path.join(repo_root(), "resources", "splash.png"), depth=depth)
 
 
 class SplashPicture:
