@@ -27,7 +27,7 @@ bool ColumnInAWord(std::int32_t columns, std::int32_t rows) {
   return columns >= 2 && rows <= kMaxRowsBits;
 }
 
-#if LIFE_X86_64_STEPS
+#if CPU_X86_64
 bool TwoColumnsOf16Rows(std::int32_t columns, std::int32_t rows) {
   return columns >= 2 && rows >= 16;
 }
@@ -50,7 +50,7 @@ std::vector<StepKernel> ListKernels() {
       {"bytes", OrPlanned<StepBytes, TwoColumns>},
       {"bits", OrPlanned<StepBits, ColumnInAWord>},
   };
-#if LIFE_X86_64_STEPS
+#if CPU_X86_64
   kernels.push_back({"bytesSse2", OrPlanned<StepBytesSse2, TwoColumnsOf16Rows>});
   kernels.push_back({"bitsSse2", OrPlanned<StepBitsSse2, ColumnOf16To64Rows>});
   // Only where the clones run AVX2 or wider, as the plan has it: elsewhere it would not run.

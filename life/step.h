@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cpu/clones.h"
+
 namespace life {
 
 using Cell = std::int32_t;
@@ -36,7 +38,7 @@ void StepBytes(Cell* const* cells, Cell* const* next, std::int32_t columns, std:
 constexpr std::int32_t kMaxRowsBits = 64;
 void StepBits(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
 
-#if LIFE_X86_64_STEPS
+#if CPU_X86_64
 // The steps on bytes and on bits in SSE2, where the compiler's vectorisation of the plain ones
 // falls short (x86-64 processors without wider vectors). Bytes: at least two columns of at least
 // 16 rows; bits: at least two columns of 16 to 64 rows.

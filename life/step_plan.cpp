@@ -40,7 +40,7 @@ constexpr PlanRow kPlan[] = {
     // A line across the board is each cell's whole block of nine: 3 cells read instead of 9.
     {StepOneColumn, 1, 1, 1, kAnyCount, 0, kAny},
     {StepOneRow, 3, kAnyCount, 1, 1, 0, kAny},
-#if LIFE_X86_64_STEPS
+#if CPU_X86_64
     // 4096 x 4096: 1.3 to 1.4 times a plain copy of the board, against 1.6 (256-bit vectors) to
     // 2.5 (512-bit) for the general step. Processors without AVX2 take the bytes below.
     {StepStreamingAvx2, 1, kAnyCount, kMinRowsStreaming, kAnyCount, kBoundByMemory,
