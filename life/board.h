@@ -56,7 +56,8 @@ class Board {
   std::span<const std::int32_t* const> Cells() const;
   bool IsEmpty() const { return width_ == 0; }
 
-  // Bytes the two boards of this size take, saturated at the largest 64-bit number.
+  // Bytes the two boards of this size take (board_layout.h), saturated at the largest 64-bit
+  // number.
   static std::uint64_t BytesNeeded(std::int32_t columns, std::int32_t rows);
 
   // Replaces the board by the given columns (all of one length, cells 0 or 1): how tests and
@@ -72,8 +73,8 @@ class Board {
   struct AlignedFree {
     void operator()(std::int32_t* block) const noexcept;
   };
-  // One generation: a single 64-byte aligned block holding every column, and a pointer to row 0
-  // of each column inside it. Each column keeps a ghost row at -1 and at `rows`.
+  // One generation: a block holding every column as board_layout.h lays them out, and a pointer
+  // to row 0 of each column inside it.
   struct Grid {
     std::unique_ptr<std::int32_t[], AlignedFree> block;
     std::vector<std::int32_t*> columns;

@@ -1,10 +1,12 @@
-// Board set-up: the random fill, loading cells, and boards too large for the machine.
+// Board set-up: the random fill, loading cells, where the cells lie, and boards too large for the
+// machine.
 #include "life/board.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "life/board_layout.h"
 #include "life/test_support.h"
 
 namespace life {
@@ -213,6 +216,43 @@ TEST(FillRandom, RefusesBoardsLargerThanMemoryAndKeepsThePreviousBoard) {
   // The kept board is still a working board.
   board.NextGeneration();
   EXPECT_EQ(Snapshot(board), testing::LiteralNext(before));
+}
+
+// The steps take their fast paths only where the columns lie as board_layout.h says: a one-row
+// board's kOneRowStride cells apart, row 0 of a taller column on a cache line of its own. Laid out
+// otherwise, the board would still step right, only slower, and no other test would see it.
+TEST(BoardLayout, ColumnsLieWhereTheStepsLookForThem) {
+  for (const std::int32_t rows : {1, 2, kMinRowsOnLines - 1, kMinRowsOnLines, 16, 17, 607}) {
+    SCOPED_TRACE(std::to_string(rows) + " rows");
+    Board board;
+    board.FillRandom(6, rows, 5u);
+    const auto cells = board.Cells();
+    const std::ptrdiff_t stride = cells[1] - cells[0];
+    for (std::size_t col = 2; col < cells.size(); ++col) {
+      EXPECT_EQ(cells[col] - cells[col - 1], stride) << "column " << col;
+    }
+    if (rows == 1) {
+      EXPECT_EQ(stride, kOneRowStride);
+    }
+    if (rows < kMinRowsOnLines) {
+      EXPECT_EQ(stride, rows + 2);  // packed: the cells and both ghost rows, nothing else
+    } else {
+      EXPECT_GE(stride, rows + 2);
+      for (const std::int32_t* column : cells) {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(column) % kLineBytes, 0u);
+      }
+    }
+  }
+}
+
+TEST(BoardLayout, BytesNeededCountsBothBoardsAndSaturates) {
+  // 874 x 607: a column is a line holding the ghost row -1, then rows 0..607 (ghost row 607
+  // included) in 38 lines: 624 cells.
+  constexpr std::uint64_t kPointer = sizeof(std::int32_t*);
+  EXPECT_EQ(Board::BytesNeeded(874, 607), 874u * 2u * (624u * 4u + kPointer));
+  // Short columns are packed: 3 rows + 2 ghost rows.
+  EXPECT_EQ(Board::BytesNeeded(10, 3), 10u * 2u * (5u * 4u + kPointer));
+  EXPECT_EQ(Board::BytesNeeded(INT32_MAX, INT32_MAX), std::numeric_limits<std::uint64_t>::max());
 }
 
 }  // namespace

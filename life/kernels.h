@@ -10,9 +10,8 @@ namespace life {
 // One way of computing the next generation, by name.
 struct StepKernel {
   const char* name;
-  // next[col][row] := next state of cells[col][row] for the whole torus. Every column must have
-  // room for a ghost row at index -1 and at index `rows`: the kernel writes the wrapped rows
-  // there (in `cells`) before reading them, so that no cell needs a wrapped index.
+  // next[col][row] := next state of cells[col][row] for the whole torus, both boards laid out as
+  // board_layout.h says.
   void (*step)(std::int32_t* const* cells, std::int32_t* const* next, std::int32_t columns,
                std::int32_t rows);
 };

@@ -354,15 +354,5 @@ TEST(BoardUnderLimits, BoardsBeyondWhatAPointerReachesAreRefused) {
   EXPECT_GE(checked, 1);  // INT32_MAX x INT32_MAX exceeds a 64-bit pointer too
 }
 
-TEST(BoardUnderLimits, BytesNeededCountsBothBoardsAndSaturates) {
-  // 874 x 607: a column is a line holding the ghost row -1, then rows 0..607 (ghost row 607
-  // included) in 38 lines: 624 cells.
-  constexpr std::uint64_t kPointer = sizeof(std::int32_t*);
-  EXPECT_EQ(Board::BytesNeeded(874, 607), 874u * 2u * (624u * 4u + kPointer));
-  // Short columns are packed: 3 rows + 2 ghost rows.
-  EXPECT_EQ(Board::BytesNeeded(10, 3), 10u * 2u * (5u * 4u + kPointer));
-  EXPECT_EQ(Board::BytesNeeded(INT32_MAX, INT32_MAX), std::numeric_limits<std::uint64_t>::max());
-}
-
 }  // namespace
 }  // namespace life

@@ -2,21 +2,19 @@
 // picks one for a board (step_plan.cpp). Each way is plain C++ built once per level of vectors
 // (cpu/clones.h); on x86-64 three have a form in intrinsics as well, where that measured faster.
 //
-// Every step: next[col][row] := the next state of cells[col][row] on the whole torus. Every
-// column has room for a ghost row at index -1 and at index `rows`; a step refreshes them in
-// `cells` before it reads them (ghost_rows.h), so that no cell needs a wrapped index. Columns of
-// more than 14 rows start row 0 on a 64-byte line (board.cpp's layout); on a board one row high
-// the columns lie back to back, kOneRowStride cells apart.
+// Every step: next[col][row] := the next state of cells[col][row] on the whole torus, both boards
+// laid out as board_layout.h says. A step refreshes the ghost rows of `cells` before it reads
+// them, so that no cell needs a wrapped index.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "cpu/clones.h"
+#include "life/board_layout.h"
 
 namespace life {
 
-using Cell = std::int32_t;
 using StepFunction = void (*)(Cell* const* cells, Cell* const* next, std::int32_t columns,
                               std::int32_t rows);
 
@@ -28,7 +26,6 @@ void StepOneColumn(Cell* const* cells, Cell* const* next, std::int32_t columns, 
 
 // A board one row high; its columns must lie kOneRowStride cells apart (any other layout is
 // handed to StepColumns).
-constexpr std::ptrdiff_t kOneRowStride = 3;
 void StepOneRow(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
 
 // At least two columns: the cells summed as bytes.

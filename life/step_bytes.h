@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "life/ghost_rows.h"
+#include "life/board_layout.h"
 #include "life/step.h"
 
 namespace life {

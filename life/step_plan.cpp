@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "cpu/clones.h"
-#include "life/board.h"
+#include "life/board_layout.h"
 #include "life/step.h"
 
 namespace life {
@@ -33,8 +33,6 @@ struct PlanRow {
 // Past this size (both boards) a board no longer fits in the share of the last-level cache one
 // core gets, and the step is bound by how fast memory moves the cells.
 constexpr std::uint64_t kBoundByMemory = 12u << 20;
-// From 15 rows on, row 0 of every column starts a cache line, where streaming stores can write.
-constexpr std::int32_t kMinRowsStreaming = 15;
 
 constexpr PlanRow kPlan[] = {
     // A line across the board is each cell's whole block of nine: 3 cells read instead of 9.
@@ -43,8 +41,7 @@ constexpr PlanRow kPlan[] = {
 #if CPU_X86_64
     // 4096 x 4096: 1.3 to 1.4 times a plain copy of the board, against 1.6 (256-bit vectors) to
     // 2.5 (512-bit) for the general step. Processors without AVX2 take the bytes below.
-    {StepStreamingAvx2, 1, kAnyCount, kMinRowsStreaming, kAnyCount, kBoundByMemory,
-     kAvx2 | kAvx512},
+    {StepStreamingAvx2, 1, kAnyCount, kMinRowsOnLines, kAnyCount, kBoundByMemory, kAvx2 | kAvx512},
     // 128-bit vectors hold 16 bytes but 4 cells: 874 x 607 takes 0.7 times the general step's
     // time. On short columns the bytes gain nothing (60 rows: no faster). With wider vectors the
     // general step is as fast as the bytes.
@@ -60,7 +57,7 @@ constexpr PlanRow kPlan[] = {
 bool Fits(const PlanRow& row, std::int32_t columns, std::int32_t rows, unsigned processor) {
   return (row.processors & processor) != 0 && columns >= row.min_columns &&
          columns <= row.max_columns && rows >= row.min_rows && rows <= row.max_rows &&
-         (row.min_bytes == 0 || Board::BytesNeeded(columns, rows) > row.min_bytes);
+         (row.min_bytes == 0 || TwoBoardsBytes(columns, rows) > row.min_bytes);
 }
 
 }  // namespace
