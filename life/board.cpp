@@ -52,7 +52,9 @@ void Board::AlignedFree::operator()(std::int32_t* block) const noexcept {
   ::operator delete[](block, std::align_val_t{kLineBytes});
 }
 
-Board::Board() : kernel_(&AvailableKernels().front()), system_(&RunningSystem()) {}
+Board::Board() : kernel_(&AvailableKernels().front()), memory_(nullptr) {}
+
+Board::Board(const MemoryPolicy& memory) : kernel_(&AvailableKernels().front()), memory_(&memory) {}
 
 std::uint64_t Board::BytesNeeded(std::int32_t columns, std::int32_t rows) {
   return TwoBoardsBytes(columns, rows);
@@ -98,7 +100,7 @@ void Board::Replace(std::int32_t columns, std::int32_t rows, FillColumns fill) {
     return;
   }
   const std::uint64_t bytes = TwoBoardsBytes(columns, rows);
-  if (!Addressable(bytes) || !FitsInRoom(ReadMemoryRoom(*system_), bytes)) {
+  if (!Addressable(bytes) || (memory_ != nullptr && !memory_->MayTake(bytes))) {
     throw BoardTooLarge(columns, rows);
   }
   Grid cells;

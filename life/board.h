@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "life/memory_room.h"
+#include "life/memory_policy.h"
 
 namespace life {
 
@@ -32,7 +32,11 @@ struct StepKernel;
 
 class Board {
  public:
+  // A board that asks no one: a new size is refused only when a pointer cannot reach it or its
+  // allocation fails.
   Board();
+  // A board that asks `memory`, which must outlive it, before it takes a new size.
+  explicit Board(const MemoryPolicy& memory);
   ~Board();
   Board(const Board&) = delete;
   Board& operator=(const Board&) = delete;
@@ -40,10 +44,9 @@ class Board {
   // Sets the dimensions (both at least 1) and gives every cell one output of MT19937 seeded with
   // `seed`, column by column, taking the output's most significant bit. A board of the size it
   // already has is filled in place and cannot fail. A new size throws BoardTooLarge before
-  // allocating anything if the two boards would not fit in the memory the program may still take
-  // (see memory_room.h) or than a pointer of this system reaches, or when the allocation fails; on
-  // any failure the previous board is left exactly as it was. Throws std::invalid_argument for a
-  // dimension < 1.
+  // allocating anything if the board's memory policy refuses the two boards or a pointer of this
+  // system cannot reach them, or when the allocation fails; on any failure the previous board is
+  // left exactly as it was. Throws std::invalid_argument for a dimension < 1.
   void FillRandom(std::int32_t columns, std::int32_t rows, std::uint32_t seed);
 
   // Replaces Cells by the next generation, computed synchronously. Does nothing on an empty
@@ -67,7 +70,7 @@ class Board {
   void LoadCells(const std::vector<std::vector<std::int32_t>>& columns);
 
  private:
-  // Chooses the step and the memory room's source, for tests (board_seam.h).
+  // Chooses the step, for tests (board_seam.h).
   friend class BoardSeam;
 
   struct AlignedFree {
@@ -88,8 +91,8 @@ class Board {
   std::int32_t height_ = 0;
   Grid cells_;
   Grid next_;
-  const StepKernel* kernel_;  // the plan's step unless a test chose another
-  const SystemState* system_;
+  const StepKernel* kernel_;    // the plan's step unless a test chose another
+  const MemoryPolicy* memory_;  // none: only the allocation can refuse
 };
 
 }  // namespace life

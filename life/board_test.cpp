@@ -1,9 +1,7 @@
-// Board set-up: the random fill, loading cells, where the cells lie, and boards too large for the
-// machine.
+// Board set-up: the random fill, loading cells and where the cells lie.
 #include "life/board.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstddef>
@@ -23,8 +21,6 @@ namespace {
 using testing::Columns;
 using testing::FromRows;
 using testing::Snapshot;
-
-constexpr std::int32_t kMaxInt = std::numeric_limits<std::int32_t>::max();
 
 // MT19937 written out from its published definition, independent of <random>, to check the fill
 // against.
@@ -170,52 +166,10 @@ TEST(LoadCells, RejectsMalformedInputAndKeepsTheBoard) {
   }
 }
 
-double PhysicalMemoryBytes() {
-  return static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGE_SIZE));
-}
-
-// Any layout needs at least this much: 4 bytes per cell in each of the two boards, plus the
-// column pointers Cells() hands out. Computed in floating point so that nothing overflows.
-double LeastBytesNeeded(std::int32_t columns, std::int32_t rows) {
-  return 2.0 * 4.0 * static_cast<double>(columns) * static_cast<double>(rows) +
-         8.0 * static_cast<double>(columns);
-}
-
 TEST(BoardTooLarge, CarriesTheSizeAskedFor) {
   const BoardTooLarge e(100000, 607);
   EXPECT_EQ(e.Columns(), 100000);
   EXPECT_EQ(e.Rows(), 607);
-}
-
-// The memory check happens before anything is allocated (under AddressSanitizer an allocation of
-// this size would abort the test), and a refused board leaves the previous one as it was.
-TEST(FillRandom, RefusesBoardsLargerThanMemoryAndKeepsThePreviousBoard) {
-  const std::pair<std::int32_t, std::int32_t> sizes[] = {
-      {100000, 100000}, {kMaxInt, kMaxInt}, {kMaxInt, 1},   {1, kMaxInt},
-      {kMaxInt, 2},     {2, kMaxInt},       {65536, 65536}, {kMaxInt / 3, 3}};
-  Board board;
-  board.FillRandom(9, 7, 2024u);
-  const Columns before = Snapshot(board);
-  int checked = 0;
-  for (const auto& [columns, rows] : sizes) {
-    SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
-    if (LeastBytesNeeded(columns, rows) <= PhysicalMemoryBytes()) continue;  // might fit here
-    ++checked;
-    try {
-      board.FillRandom(columns, rows, 1u);
-      ADD_FAILURE() << "no BoardTooLarge";
-    } catch (const BoardTooLarge& e) {
-      EXPECT_EQ(e.Columns(), columns);
-      EXPECT_EQ(e.Rows(), rows);
-    }
-    EXPECT_EQ(board.BoardWidth(), 9);
-    EXPECT_EQ(board.BoardHeight(), 7);
-    EXPECT_EQ(Snapshot(board), before);
-  }
-  if (checked == 0) GTEST_SKIP() << "this machine has room for every size in the table";
-  // The kept board is still a working board.
-  board.NextGeneration();
-  EXPECT_EQ(Snapshot(board), testing::LiteralNext(before));
 }
 
 // The steps take their fast paths only where the columns lie as board_layout.h says: a one-row

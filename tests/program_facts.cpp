@@ -7,15 +7,15 @@
 //   memory-margin BYTES       the memory a new board must leave free
 #include <cstdio>
 
-#include "life/memory_room.h"
 #include "platform/form.h"
 #include "ui/MainForm.h"
+#include "ui/board_memory.h"
 
 int main() {
   std::printf("page-address %s\n", ui::InfoPageUrl);
   std::printf("default-board %d %d\n", static_cast<int>(ui::kDefaultColumns),
               static_cast<int>(ui::kDefaultRows));
   std::printf("largest-client-side %d\n", platform::kLargestClientSide);
-  std::printf("memory-margin %llu\n", static_cast<unsigned long long>(life::kMemoryMargin));
+  std::printf("memory-margin %llu\n", static_cast<unsigned long long>(ui::kBoardMemoryMargin));
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include "platform/controls.h"
 #include "platform/form.h"
 #include "platform/image.h"
+#include "ui/board_memory.h"
 #include "ui/page_address.h"
 
 namespace ui {
@@ -48,7 +49,7 @@ class TfrmMain : public platform::TForm {
   platform::TTimer* tmrSplash = nullptr;
 
   // The board (Cells, BoardWidth, BoardHeight) and the side of a painted cell.
-  life::Board board;
+  life::Board board{RunningBoardMemory()};
   std::int32_t CellSize = 0;
 
   void btnCasualeClick();
