@@ -5,7 +5,7 @@
 // versions of a function with internal linkage for unused ones.)
 namespace cpu::versions {
 
-#if defined(__x86_64__) && ORVANTO_WIDEST_VECTORS >= 256
+#if CPU_X86_64 && ORVANTO_WIDEST_VECTORS >= 256
 __attribute__((target("default"))) Vectors Level() {
   return Vectors::kBaseline;
 }

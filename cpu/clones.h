@@ -7,11 +7,17 @@
 // vectorised by the compiler; nothing here is written in intrinsics. Elsewhere than on x86-64
 // there is one copy, built for the architecture's baseline (NEON on arm64, for one).
 //
+// CPU_X86_64 (set by CMake with the cpu library) is 1 on x86-64 and 0 elsewhere: the one name the
+// program's code asks, the same choice that adds the files of x86-64 intrinsics to the build.
+//
 // ORVANTO_WIDEST_VECTORS (set by CMake) caps the levels: 512 (AVX-512, AVX2 and the x86-64
 // baseline), 256 (AVX2 and the baseline) or 128 (the baseline alone). The benchmarks use the caps
 // to measure each level on one machine.
 #pragma once
 
+#ifndef CPU_X86_64
+#error "CPU_X86_64 comes with the cpu library: link it"
+#endif
 #ifndef ORVANTO_WIDEST_VECTORS
 #define ORVANTO_WIDEST_VECTORS 512
 #endif
@@ -19,7 +25,7 @@
 // Clang 14 builds a target_clones function that was declared before without the attribute (a
 // step declared in its header) as one copy for AVX2 and no choice at all, which faults on an older
 // processor: clang builds (the tests' second compiler, the fuzzers) take one baseline copy.
-#if defined(__clang__) || !defined(__x86_64__)
+#if defined(__clang__) || !CPU_X86_64
 #define CPU_CLONES
 #elif ORVANTO_WIDEST_VECTORS >= 512
 #define CPU_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))

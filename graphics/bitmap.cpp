@@ -7,7 +7,7 @@
 
 #include "cpu/clones.h"
 #include "graphics/tiles.h"
-#if GRAPHICS_X86_64
+#if CPU_X86_64
 #include "graphics/rows_sse2.h"
 #endif
 
@@ -31,7 +31,7 @@ void FlagChangedTilesPlain(TPixel* changes, std::ptrdiff_t height, std::uint8_t*
 
 const tiles::Loops& ChooseLoops() {
   static const tiles::Loops plain{CopyColumnPlain, FlagChangedTilesPlain};
-#if GRAPHICS_X86_64
+#if CPU_X86_64
   switch (cpu::ClonesRun()) {
     case cpu::Vectors::kAvx512:
       return tiles::kAvx512Loops;
@@ -269,7 +269,7 @@ TBitmapChange TBitmap::TakeChange() {
 void TBitmap::CopyRows(const TRect& r, TPixel* out, std::ptrdiff_t stride, bool bypassCache) const {
   FinishPending();
   const std::ptrdiff_t h = ColumnStride();
-#if GRAPHICS_X86_64
+#if CPU_X86_64
   std::ptrdiff_t x = CopyRowsByFour(pixels_.get() + Index(0, 0), h, r.Left, r.Right, r.Top,
                                     r.Bottom, out, stride, bypassCache);
 #else

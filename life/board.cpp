@@ -10,47 +10,11 @@
 #include <random>
 #include <utility>
 
-#include "life/ghost_rows.h"
+#include "life/board_layout.h"
 #include "life/kernels.h"
 
 namespace life {
 namespace {
-
-using Cell = std::int32_t;
-
-// A column is [ghost row -1][rows 0 .. rows-1][ghost row `rows`]. In a column taller than a
-// cache line, row 0 starts on a 64-byte boundary (one line, one 512-bit vector), so that the
-// stores of a step are aligned; the ghost row -1 is the last cell of the line before, and the
-// column is padded to a whole number of lines. Short columns are packed back to back instead:
-// a board a few cells high would otherwise be mostly padding, and a step would stream several
-// times the memory its cells take.
-constexpr std::size_t kAlignBytes = 64;
-constexpr std::uint64_t kLineCells = kAlignBytes / sizeof(Cell);
-
-struct ColumnLayout {
-  std::uint64_t stride;    // cells from the start of one column to the start of the next
-  std::uint64_t row_zero;  // cells from the start of a column to its row 0
-};
-
-// Exact in 64 bits for any rows.
-ColumnLayout LayoutFor(std::int32_t rows) {
-  const std::uint64_t used = static_cast<std::uint64_t>(rows) + 2;  // with both ghost rows
-  if (used <= kLineCells) return {used, 1};
-  const std::uint64_t after_row_zero = static_cast<std::uint64_t>(rows) + 1;
-  return {kLineCells + (after_row_zero + kLineCells - 1) / kLineCells * kLineCells, kLineCells};
-}
-
-// Bytes of the two boards (cells and next) of this size with their column pointers, or the
-// largest number when that does not fit in 64 bits. Counted per column so that nothing
-// overflows even for INT32_MAX x INT32_MAX: a column of both boards is at most about 2 * 8 GiB.
-std::uint64_t TwoBoardsBytes(std::int32_t columns, std::int32_t rows) {
-  const std::uint64_t per_column = 2 * (LayoutFor(rows).stride * sizeof(Cell) + sizeof(Cell*));
-  const auto count = static_cast<std::uint64_t>(columns);
-  if (count > std::numeric_limits<std::uint64_t>::max() / per_column) {
-    return std::numeric_limits<std::uint64_t>::max();
-  }
-  return count * per_column;
-}
 
 void RefreshAllGhostRows(const std::vector<Cell*>& grid, std::int32_t rows) {
   for (Cell* column : grid) RefreshGhostRows(column, rows);
@@ -85,10 +49,12 @@ BoardTooLarge::BoardTooLarge(std::int32_t columns, std::int32_t rows)
       rows_(rows) {}
 
 void Board::AlignedFree::operator()(std::int32_t* block) const noexcept {
-  ::operator delete[](block, std::align_val_t{kAlignBytes});
+  ::operator delete[](block, std::align_val_t{kLineBytes});
 }
 
-Board::Board() : kernel_(&AvailableKernels().front()), system_(&RunningSystem()) {}
+Board::Board() : kernel_(&AvailableKernels().front()), memory_(nullptr) {}
+
+Board::Board(const MemoryPolicy& memory) : kernel_(&AvailableKernels().front()), memory_(&memory) {}
 
 std::uint64_t Board::BytesNeeded(std::int32_t columns, std::int32_t rows) {
   return TwoBoardsBytes(columns, rows);
@@ -111,7 +77,7 @@ Board::Grid Board::MakeGrid(std::int32_t columns, std::int32_t rows) {
   const auto stride = static_cast<std::size_t>(layout.stride);
   const std::size_t count = static_cast<std::size_t>(columns) * stride;
   Grid grid;
-  void* raw = ::operator new[](count * sizeof(Cell), std::align_val_t{kAlignBytes});
+  void* raw = ::operator new[](count * sizeof(Cell), std::align_val_t{kLineBytes});
   grid.block.reset(static_cast<Cell*>(raw));
   AdviseHugePages(raw, count * sizeof(Cell));
   grid.columns.resize(static_cast<std::size_t>(columns));
@@ -134,7 +100,7 @@ void Board::Replace(std::int32_t columns, std::int32_t rows, FillColumns fill) {
     return;
   }
   const std::uint64_t bytes = TwoBoardsBytes(columns, rows);
-  if (!Addressable(bytes) || !FitsInRoom(ReadMemoryRoom(*system_), bytes)) {
+  if (!Addressable(bytes) || (memory_ != nullptr && !memory_->MayTake(bytes))) {
     throw BoardTooLarge(columns, rows);
   }
   Grid cells;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "life/memory_room.h"
+#include "life/memory_policy.h"
 
 namespace life {
 
@@ -32,7 +32,11 @@ struct StepKernel;
 
 class Board {
  public:
+  // A board that asks no one: a new size is refused only when a pointer cannot reach it or its
+  // allocation fails.
   Board();
+  // A board that asks `memory`, which must outlive it, before it takes a new size.
+  explicit Board(const MemoryPolicy& memory);
   ~Board();
   Board(const Board&) = delete;
   Board& operator=(const Board&) = delete;
@@ -40,10 +44,9 @@ class Board {
   // Sets the dimensions (both at least 1) and gives every cell one output of MT19937 seeded with
   // `seed`, column by column, taking the output's most significant bit. A board of the size it
   // already has is filled in place and cannot fail. A new size throws BoardTooLarge before
-  // allocating anything if the two boards would not fit in the memory the program may still take
-  // (see memory_room.h) or than a pointer of this system reaches, or when the allocation fails; on
-  // any failure the previous board is left exactly as it was. Throws std::invalid_argument for a
-  // dimension < 1.
+  // allocating anything if the board's memory policy refuses the two boards or a pointer of this
+  // system cannot reach them, or when the allocation fails; on any failure the previous board is
+  // left exactly as it was. Throws std::invalid_argument for a dimension < 1.
   void FillRandom(std::int32_t columns, std::int32_t rows, std::uint32_t seed);
 
   // Replaces Cells by the next generation, computed synchronously. Does nothing on an empty
@@ -56,7 +59,8 @@ class Board {
   std::span<const std::int32_t* const> Cells() const;
   bool IsEmpty() const { return width_ == 0; }
 
-  // Bytes the two boards of this size take, saturated at the largest 64-bit number.
+  // Bytes the two boards of this size take (board_layout.h), saturated at the largest 64-bit
+  // number.
   static std::uint64_t BytesNeeded(std::int32_t columns, std::int32_t rows);
 
   // Replaces the board by the given columns (all of one length, cells 0 or 1): how tests and
@@ -66,14 +70,14 @@ class Board {
   void LoadCells(const std::vector<std::vector<std::int32_t>>& columns);
 
  private:
-  // Chooses the step and the memory room's source, for tests (board_seam.h).
+  // Chooses the step, for tests (board_seam.h).
   friend class BoardSeam;
 
   struct AlignedFree {
     void operator()(std::int32_t* block) const noexcept;
   };
-  // One generation: a single 64-byte aligned block holding every column, and a pointer to row 0
-  // of each column inside it. Each column keeps a ghost row at -1 and at `rows`.
+  // One generation: a block holding every column as board_layout.h lays them out, and a pointer
+  // to row 0 of each column inside it.
   struct Grid {
     std::unique_ptr<std::int32_t[], AlignedFree> block;
     std::vector<std::int32_t*> columns;
@@ -87,8 +91,8 @@ class Board {
   std::int32_t height_ = 0;
   Grid cells_;
   Grid next_;
-  const StepKernel* kernel_;  // the plan's step unless a test chose another
-  const SystemState* system_;
+  const StepKernel* kernel_;    // the plan's step unless a test chose another
+  const MemoryPolicy* memory_;  // none: only the allocation can refuse
 };
 
 }  // namespace life

@@ -1,10 +1,10 @@
-// Board set-up: the random fill, loading cells, and boards too large for the machine.
+// Board set-up: the random fill, loading cells and where the cells lie.
 #include "life/board.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "life/board_layout.h"
 #include "life/test_support.h"
 
 namespace life {
@@ -20,8 +21,6 @@ namespace {
 using testing::Columns;
 using testing::FromRows;
 using testing::Snapshot;
-
-constexpr std::int32_t kMaxInt = std::numeric_limits<std::int32_t>::max();
 
 // MT19937 written out from its published definition, independent of <random>, to check the fill
 // against.
@@ -167,52 +166,47 @@ TEST(LoadCells, RejectsMalformedInputAndKeepsTheBoard) {
   }
 }
 
-double PhysicalMemoryBytes() {
-  return static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGE_SIZE));
-}
-
-// Any layout needs at least this much: 4 bytes per cell in each of the two boards, plus the
-// column pointers Cells() hands out. Computed in floating point so that nothing overflows.
-double LeastBytesNeeded(std::int32_t columns, std::int32_t rows) {
-  return 2.0 * 4.0 * static_cast<double>(columns) * static_cast<double>(rows) +
-         8.0 * static_cast<double>(columns);
-}
-
 TEST(BoardTooLarge, CarriesTheSizeAskedFor) {
   const BoardTooLarge e(100000, 607);
   EXPECT_EQ(e.Columns(), 100000);
   EXPECT_EQ(e.Rows(), 607);
 }
 
-// The memory check happens before anything is allocated (under AddressSanitizer an allocation of
-// this size would abort the test), and a refused board leaves the previous one as it was.
-TEST(FillRandom, RefusesBoardsLargerThanMemoryAndKeepsThePreviousBoard) {
-  const std::pair<std::int32_t, std::int32_t> sizes[] = {
-      {100000, 100000}, {kMaxInt, kMaxInt}, {kMaxInt, 1},   {1, kMaxInt},
-      {kMaxInt, 2},     {2, kMaxInt},       {65536, 65536}, {kMaxInt / 3, 3}};
-  Board board;
-  board.FillRandom(9, 7, 2024u);
-  const Columns before = Snapshot(board);
-  int checked = 0;
-  for (const auto& [columns, rows] : sizes) {
-    SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
-    if (LeastBytesNeeded(columns, rows) <= PhysicalMemoryBytes()) continue;  // might fit here
-    ++checked;
-    try {
-      board.FillRandom(columns, rows, 1u);
-      ADD_FAILURE() << "no BoardTooLarge";
-    } catch (const BoardTooLarge& e) {
-      EXPECT_EQ(e.Columns(), columns);
-      EXPECT_EQ(e.Rows(), rows);
+// The steps take their fast paths only where the columns lie as board_layout.h says: a one-row
+// board's kOneRowStride cells apart, row 0 of a taller column on a cache line of its own. Laid out
+// otherwise, the board would still step right, only slower, and no other test would see it.
+TEST(BoardLayout, ColumnsLieWhereTheStepsLookForThem) {
+  for (const std::int32_t rows : {1, 2, kMinRowsOnLines - 1, kMinRowsOnLines, 16, 17, 607}) {
+    SCOPED_TRACE(std::to_string(rows) + " rows");
+    Board board;
+    board.FillRandom(6, rows, 5u);
+    const auto cells = board.Cells();
+    const std::ptrdiff_t stride = cells[1] - cells[0];
+    for (std::size_t col = 2; col < cells.size(); ++col) {
+      EXPECT_EQ(cells[col] - cells[col - 1], stride) << "column " << col;
     }
-    EXPECT_EQ(board.BoardWidth(), 9);
-    EXPECT_EQ(board.BoardHeight(), 7);
-    EXPECT_EQ(Snapshot(board), before);
+    if (rows == 1) {
+      EXPECT_EQ(stride, kOneRowStride);
+    }
+    if (rows < kMinRowsOnLines) {
+      EXPECT_EQ(stride, rows + 2);  // packed: the cells and both ghost rows, nothing else
+    } else {
+      EXPECT_GE(stride, rows + 2);
+      for (const std::int32_t* column : cells) {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(column) % kLineBytes, 0u);
+      }
+    }
   }
-  if (checked == 0) GTEST_SKIP() << "this machine has room for every size in the table";
-  // The kept board is still a working board.
-  board.NextGeneration();
-  EXPECT_EQ(Snapshot(board), testing::LiteralNext(before));
+}
+
+TEST(BoardLayout, BytesNeededCountsBothBoardsAndSaturates) {
+  // 874 x 607: a column is a line holding the ghost row -1, then rows 0..607 (ghost row 607
+  // included) in 38 lines: 624 cells.
+  constexpr std::uint64_t kPointer = sizeof(std::int32_t*);
+  EXPECT_EQ(Board::BytesNeeded(874, 607), 874u * 2u * (624u * 4u + kPointer));
+  // Short columns are packed: 3 rows + 2 ghost rows.
+  EXPECT_EQ(Board::BytesNeeded(10, 3), 10u * 2u * (5u * 4u + kPointer));
+  EXPECT_EQ(Board::BytesNeeded(INT32_MAX, INT32_MAX), std::numeric_limits<std::uint64_t>::max());
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // Every step by name, for the tests, the fuzzer and the benchmarks: the plan's choice first, then
-// each step on its own. A step asked for a board it does not serve hands it to the plan.
+// each step on its own.
 #include "life/kernels.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "cpu/clones.h"
@@ -11,60 +14,36 @@
 namespace life {
 namespace {
 
-bool AnyBoard(std::int32_t, std::int32_t) {
-  return true;
-}
-bool OneColumn(std::int32_t columns, std::int32_t) {
-  return columns == 1;
-}
-bool OneRow(std::int32_t, std::int32_t rows) {
-  return rows == 1;
-}
-bool TwoColumns(std::int32_t columns, std::int32_t) {
-  return columns >= 2;
-}
-bool ColumnInAWord(std::int32_t columns, std::int32_t rows) {
-  return columns >= 2 && rows <= kMaxRowsBits;
-}
-
-#if LIFE_X86_64_STEPS
-bool TwoColumnsOf16Rows(std::int32_t columns, std::int32_t rows) {
-  return columns >= 2 && rows >= 16;
-}
-bool ColumnOf16To64Rows(std::int32_t columns, std::int32_t rows) {
-  return columns >= 2 && rows >= 16 && rows <= kMaxRowsBits;
-}
+constexpr const Step* kSteps[] = {
+    &kColumns,   &kOneColumn, &kOneRow,        &kBytes, &kBits,
+#if CPU_X86_64
+    &kBytesSse2, &kBitsSse2,  &kStreamingAvx2,
 #endif
+};
 
-template <StepFunction kStep, bool (*kServes)(std::int32_t, std::int32_t)>
+template <std::size_t kIndex>
 void OrPlanned(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows) {
-  (kServes(columns, rows) ? kStep : StepPlanned)(cells, next, columns, rows);
+  constexpr const Step& step = *kSteps[kIndex];
+  (step.serves.Contain(columns, rows) ? step.run : StepPlanned)(cells, next, columns, rows);
 }
 
-std::vector<StepKernel> ListKernels() {
-  std::vector<StepKernel> kernels = {
-      {"planned", StepPlanned},
-      {"columns", OrPlanned<StepColumns, AnyBoard>},
-      {"oneColumn", OrPlanned<StepOneColumn, OneColumn>},
-      {"oneRow", OrPlanned<StepOneRow, OneRow>},
-      {"bytes", OrPlanned<StepBytes, TwoColumns>},
-      {"bits", OrPlanned<StepBits, ColumnInAWord>},
-  };
-#if LIFE_X86_64_STEPS
-  kernels.push_back({"bytesSse2", OrPlanned<StepBytesSse2, TwoColumnsOf16Rows>});
-  kernels.push_back({"bitsSse2", OrPlanned<StepBitsSse2, ColumnOf16To64Rows>});
-  // Only where the clones run AVX2 or wider, as the plan has it: elsewhere it would not run.
-  if (cpu::ClonesRun() != cpu::Vectors::kBaseline) {
-    kernels.push_back({"streamingAvx2", OrPlanned<StepStreamingAvx2, AnyBoard>});
+// A step whose needs this processor does not meet could not run: it is left out, as the plan
+// leaves it out.
+template <std::size_t... kIndex>
+std::vector<StepKernel> ListKernels(std::index_sequence<kIndex...>) {
+  const std::pair<const Step*, StepFunction> steps[] = {{kSteps[kIndex], OrPlanned<kIndex>}...};
+  std::vector<StepKernel> kernels = {{"planned", StepPlanned}};
+  for (const auto& [step, or_planned] : steps) {
+    if (cpu::ClonesRun() >= step->needs) kernels.push_back({step->name, or_planned});
   }
-#endif
   return kernels;
 }
 
 }  // namespace
 
 std::span<const StepKernel> AvailableKernels() {
-  static const std::vector<StepKernel> kernels = ListKernels();
+  static const std::vector<StepKernel> kernels =
+      ListKernels(std::make_index_sequence<std::size(kSteps)>());
   return kernels;
 }
 

@@ -2,24 +2,21 @@
 // from, which the tests, the fuzzer and the benchmarks run on its own.
 #pragma once
 
-#include <cstdint>
 #include <span>
+
+#include "life/step.h"
 
 namespace life {
 
-// One way of computing the next generation, by name.
+// One way of computing the next generation of any board, by name.
 struct StepKernel {
   const char* name;
-  // next[col][row] := next state of cells[col][row] for the whole torus. Every column must have
-  // room for a ghost row at index -1 and at index `rows`: the kernel writes the wrapped rows
-  // there (in `cells`) before reading them, so that no cell needs a wrapped index.
-  void (*step)(std::int32_t* const* cells, std::int32_t* const* next, std::int32_t columns,
-               std::int32_t rows);
+  StepFunction step;
 };
 
 // The plan's choice of step for each board on this processor ("planned", what a board uses),
-// then every step the plan chooses from, each on its own (a step that does not serve a board
-// hands it to the plan).
+// then every step this processor runs (step.h), each on its own: a board it does not serve it
+// hands to the plan.
 std::span<const StepKernel> AvailableKernels();
 
 }  // namespace life

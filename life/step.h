@@ -1,55 +1,105 @@
-// The ways of computing a generation, each for the board shapes it serves, and the plan that
-// picks one for a board (step_plan.cpp). Each way is plain C++ built once per level of vectors
-// (cpu/clones.h); on x86-64 three have a form in intrinsics as well, where that measured faster.
+// The ways of computing a generation, each declared once with the boards it computes itself, and
+// the plan that picks one for a board (step_plan.cpp), which refers to these declarations. Each
+// way is plain C++ built once per level of vectors (cpu/clones.h); on x86-64 three have a form in
+// intrinsics as well, where that measured faster.
 //
-// Every step: next[col][row] := the next state of cells[col][row] on the whole torus. Every
-// column has room for a ghost row at index -1 and at index `rows`; a step refreshes them in
-// `cells` before it reads them (ghost_rows.h), so that no cell needs a wrapped index. Columns of
-// more than 14 rows start row 0 on a 64-byte line (board.cpp's layout); on a board one row high
-// the columns lie back to back, kOneRowStride cells apart.
+// Every step: next[col][row] := the next state of cells[col][row] on the whole torus, both boards
+// laid out as board_layout.h says. A step refreshes the ghost rows of `cells` before it reads
+// them, so that no cell needs a wrapped index. A step is called only for the boards it serves.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
+#include <limits>
+
+#include "cpu/clones.h"
+#include "life/board_layout.h"
 
 namespace life {
 
-using Cell = std::int32_t;
 using StepFunction = void (*)(Cell* const* cells, Cell* const* next, std::int32_t columns,
                               std::int32_t rows);
 
-// Any board: four columns at a time, from the vertical sums of the six columns they span.
+inline constexpr std::int32_t kAnyCount = std::numeric_limits<std::int32_t>::max();
+
+// Boards of min_columns to max_columns columns and min_rows to max_rows rows, bounds included.
+struct Shapes {
+  std::int32_t min_columns = 1;
+  std::int32_t max_columns = kAnyCount;
+  std::int32_t min_rows = 1;
+  std::int32_t max_rows = kAnyCount;
+
+  constexpr Shapes Columns(std::int32_t least, std::int32_t most = kAnyCount) const {
+    Shapes narrower = *this;
+    narrower.min_columns = least;
+    narrower.max_columns = most;
+    return narrower;
+  }
+  constexpr Shapes Rows(std::int32_t least, std::int32_t most = kAnyCount) const {
+    Shapes narrower = *this;
+    narrower.min_rows = least;
+    narrower.max_rows = most;
+    return narrower;
+  }
+  constexpr bool operator==(const Shapes&) const = default;
+  constexpr bool Contain(std::int32_t columns, std::int32_t rows) const {
+    return columns >= min_columns && columns <= max_columns && rows >= min_rows && rows <= max_rows;
+  }
+};
+
+inline constexpr Shapes kAnyBoard{};
+
+// A way of computing a generation: its name (for the tests and the benchmarks), its function, the
+// boards it serves, and the least level of vectors whose clones the processor must run for it.
+struct Step {
+  const char* name;
+  StepFunction run;
+  Shapes serves;
+  cpu::Vectors needs;
+};
+
+// Four columns at a time, from the vertical sums of the six columns they span.
 void StepColumns(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
+inline constexpr Step kColumns{"columns", StepColumns, kAnyBoard, cpu::Vectors::kBaseline};
 
-// A board one column wide.
+// A board one column wide, as one line of cells.
 void StepOneColumn(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
+inline constexpr Step kOneColumn{"oneColumn", StepOneColumn, kAnyBoard.Columns(1, 1),
+                                 cpu::Vectors::kBaseline};
 
-// A board one row high; its columns must lie kOneRowStride cells apart (any other layout is
-// handed to StepColumns).
-constexpr std::ptrdiff_t kOneRowStride = 3;
+// A board one row high, as one line of cells. Its columns must lie kOneRowStride cells apart: a
+// board of any other layout is handed to StepColumns.
 void StepOneRow(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
+inline constexpr Step kOneRow{"oneRow", StepOneRow, kAnyBoard.Columns(3).Rows(1, 1),
+                              cpu::Vectors::kBaseline};
 
-// At least two columns: the cells summed as bytes.
+// The cells summed as bytes (step_bytes.h).
 void StepBytes(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
+inline constexpr Step kBytes{"bytes", StepBytes, kAnyBoard.Columns(2), cpu::Vectors::kBaseline};
 
-// At least two columns of at most kMaxRowsBits rows: each column as the bits of a 64-bit word.
-constexpr std::int32_t kMaxRowsBits = 64;
+// Each column as the bits of one 64-bit word (step_bits.h).
+inline constexpr std::int32_t kMaxRowsBits = 64;
 void StepBits(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
+inline constexpr Step kBits{"bits", StepBits, kAnyBoard.Columns(2).Rows(1, kMaxRowsBits),
+                            cpu::Vectors::kBaseline};
 
-#if LIFE_X86_64_STEPS
+#if CPU_X86_64
 // The steps on bytes and on bits in SSE2, where the compiler's vectorisation of the plain ones
-// falls short (x86-64 processors without wider vectors). Bytes: at least two columns of at least
-// 16 rows; bits: at least two columns of 16 to 64 rows.
+// falls short (x86-64 processors without wider vectors). Both work on groups of 16 rows.
 void StepBytesSse2(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
+inline constexpr Step kBytesSse2{"bytesSse2", StepBytesSse2, kAnyBoard.Columns(2).Rows(16),
+                                 cpu::Vectors::kBaseline};
 void StepBitsSse2(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
+inline constexpr Step kBitsSse2{
+    "bitsSse2", StepBitsSse2, kAnyBoard.Columns(2).Rows(16, kMaxRowsBits), cpu::Vectors::kBaseline};
 
-// StepColumns with the results written around the caches, for boards far larger than them; only
-// on processors with AVX2.
+// StepColumns with the results written around the caches, for boards far larger than them.
 void StepStreamingAvx2(Cell* const* cells, Cell* const* next, std::int32_t columns,
                        std::int32_t rows);
+inline constexpr Step kStreamingAvx2{"streamingAvx2", StepStreamingAvx2, kAnyBoard,
+                                     cpu::Vectors::kAvx2};
 #endif
 
-// The plan's choice for this board and this processor.
+// The plan's choice for this board and this processor: any board.
 void StepPlanned(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
 
 }  // namespace life

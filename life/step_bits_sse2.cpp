@@ -1,7 +1,6 @@
 // The step on bits with SSE2, which every x86-64 has, for processors with no wider vectors: the
-// column is packed and spread sixteen cells at a time, where the plain loops take one. Measured
-// on 60 x 60: 0.63 us against 0.91 for the general step on the same vectors and 2.8 for the plain
-// step on bits.
+// column is packed and spread sixteen cells at a time, where the plain loops take one (`make
+// bench`: bitsSse2 against bits and columns on 60x60 at 128 bits).
 #include <emmintrin.h>
 
 #include <utility>

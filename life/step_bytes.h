@@ -3,16 +3,15 @@
 // only the result. Per column of a tile of rows: the cells are narrowed once and their vertical
 // triples summed once, and the column's results come from the triples of the columns left,
 // centre and right of it. Tiles of at most 4096 rows keep these byte columns in the caches next
-// to the core however tall the board is. Shorter tiles were slower on 4096 x 4096, where the cells
-// come from memory: a column read in short pieces is not seen as a stream soon enough to be
-// fetched ahead (1.25 and 1.1 times the time of the cell-wide step with 1024 and 2048 rows, 1.02
-// with 4096).
+// to the core however tall the board is. Shorter tiles were slower on 4096 x 4096 in `make bench`
+// (bytes against columns), where the cells come from memory: a column read in short pieces is not
+// seen as a stream soon enough to be fetched ahead.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "life/ghost_rows.h"
+#include "life/board_layout.h"
 #include "life/step.h"
 
 namespace life {

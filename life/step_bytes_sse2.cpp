@@ -2,8 +2,8 @@
 // the compiler's vectorisation of the plain loops falls short: not knowing that cells are 0 or 1,
 // it narrows with a shuffle per byte, and it leaves the last few rows of every column to a scalar
 // loop, which on a short column costs more than the rest. Here the saturating packs narrow the
-// cells exactly, and the last vector of a column overlaps the one before. Measured on 874 x 607
-// at 1.35 times the speed of the plain step on bytes, 1.4 times that of the general step.
+// cells exactly, and the last vector of a column overlaps the one before (`make bench`: bytesSse2
+// against bytes and columns on 874x607 at 128 bits).
 #include <emmintrin.h>
 
 #include "life/cell_rule.h"

@@ -10,7 +10,7 @@
 #include "life/step_columns.h"
 
 #include "cpu/clones.h"
-#include "life/ghost_rows.h"
+#include "life/board_layout.h"
 
 namespace life {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "cpu/clones.h"
+#include "life/board_layout.h"
 #include "life/cell_rule.h"
-#include "life/ghost_rows.h"
 #include "life/step.h"
 
 namespace life {

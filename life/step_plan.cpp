@@ -1,10 +1,18 @@
 // Which step serves which board on which processor. The first row of the table that fits the
-// board is taken. The figures beside the thresholds were measured with `make bench` on an x86-64
-// with AVX-512, each level of vectors built on its own (cpu/clones.h).
+// board is taken; a row fits the boards its step serves (step.h), narrowed by the row's own
+// thresholds, on the processors it names.
+//
+// The thresholds come from `make bench` (bench/life_bench.cpp), which times every step on the
+// same boards at each level of vectors: NextGeneration/STEP/SIZE in items_per_second, beside
+// CopyCells/SIZE, what any step must at least move. A row belongs where its step is ahead of the
+// step the rows below it would give that board, at each level it names; each comment says which
+// lines of the benchmark show that. Change a row only when they do, on every level it names.
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "cpu/clones.h"
-#include "life/board.h"
+#include "life/board_layout.h"
 #include "life/step.h"
 
 namespace life {
@@ -20,47 +28,60 @@ enum Processors : unsigned {
   kAny = kBaseline | kAvx2 | kAvx512,
 };
 
-constexpr std::int32_t kAnyCount = INT32_MAX;
-
 struct PlanRow {
-  StepFunction step;
-  std::int32_t min_columns, max_columns;
-  std::int32_t min_rows, max_rows;
-  std::uint64_t min_bytes;  // of both boards
+  const Step* step;
+  Shapes boards;            // within those the step serves
+  std::uint64_t min_bytes;  // of both boards: the row fits only larger ones
   unsigned processors;
 };
 
 // Past this size (both boards) a board no longer fits in the share of the last-level cache one
 // core gets, and the step is bound by how fast memory moves the cells.
 constexpr std::uint64_t kBoundByMemory = 12u << 20;
-// From 15 rows on, row 0 of every column starts a cache line, where streaming stores can write.
-constexpr std::int32_t kMinRowsStreaming = 15;
 
 constexpr PlanRow kPlan[] = {
-    // A line across the board is each cell's whole block of nine: 3 cells read instead of 9.
-    {StepOneColumn, 1, 1, 1, kAnyCount, 0, kAny},
-    {StepOneRow, 3, kAnyCount, 1, 1, 0, kAny},
-#if LIFE_X86_64_STEPS
-    // 4096 x 4096: 1.3 to 1.4 times a plain copy of the board, against 1.6 (256-bit vectors) to
-    // 2.5 (512-bit) for the general step. Processors without AVX2 take the bytes below.
-    {StepStreamingAvx2, 1, kAnyCount, kMinRowsStreaming, kAnyCount, kBoundByMemory,
-     kAvx2 | kAvx512},
-    // 128-bit vectors hold 16 bytes but 4 cells: 874 x 607 takes 0.7 times the general step's
-    // time. On short columns the bytes gain nothing (60 rows: no faster). With wider vectors the
-    // general step is as fast as the bytes.
-    {StepBytesSse2, 2, kAnyCount, 128, kAnyCount, 0, kBaseline},
-    // Below 24 rows the groups of 16 overlap so much that the general step is as fast. On 60 x 60
-    // 0.63 us against 0.91 for the general step on 128-bit vectors and 0.77 on 512-bit ones,
-    // whose columns of 60 rows are three vectors and a remainder; 256-bit ones take 0.57.
-    {StepBitsSse2, 2, kAnyCount, 24, kMaxRowsBits, 0, kBaseline | kAvx512},
+    // A line across the board is each cell's whole block of nine: 3 cells read instead of 9
+    // (1x100000 and 100000x1, against the general step).
+    {&kOneColumn, kAnyBoard, 0, kAny},
+    {&kOneRow, kAnyBoard, 0, kAny},
+#if CPU_X86_64
+    // Boards far larger than the caches: streamingAvx2 against columns and CopyCells on
+    // 4096x4096, at 512 and 256 bits. Its stores need row 0 on a cache line (board_layout.h).
+    // Processors without AVX2 take the bytes below.
+    {&kStreamingAvx2, kAnyBoard.Rows(kMinRowsOnLines), kBoundByMemory, kAvx2 | kAvx512},
+    // 128-bit vectors hold 16 bytes but 4 cells: bytesSse2 against columns at 128 bits, ahead
+    // on 874x607's long columns, not on 60x60's short ones (the height lies between them). With
+    // wider vectors the general step keeps up with the bytes.
+    {&kBytesSse2, kAnyBoard.Rows(128), 0, kBaseline},
+    // bitsSse2 against columns on 60x60, at 128 and 512 bits (where a column of 60 rows is three
+    // vectors and a remainder); at 256 bits the general step is ahead. Below the threshold the
+    // groups of 16 rows overlap so much that the general step is as fast.
+    {&kBitsSse2, kAnyBoard.Rows(24), 0, kBaseline | kAvx512},
 #endif
-    {StepColumns, 1, kAnyCount, 1, kAnyCount, 0, kAny},
+    {&kColumns, kAnyBoard, 0, kAny},
 };
 
+// Every level of vectors from `least` up.
+constexpr unsigned LevelsFrom(Vectors least) {
+  return kAny & ~((1u << static_cast<unsigned>(least)) - 1u);
+}
+
+constexpr bool TakesEveryBoard(const PlanRow& row) {
+  return row.step->serves == kAnyBoard && row.boards == kAnyBoard && row.min_bytes == 0 &&
+         row.processors == kAny;
+}
+
+static_assert(std::ranges::all_of(kPlan,
+                                  [](const PlanRow& row) {
+                                    return (row.processors & ~LevelsFrom(row.step->needs)) == 0;
+                                  }),
+              "a row names a processor that cannot run its step");
+static_assert(TakesEveryBoard(std::end(kPlan)[-1]), "a board could find no step");
+
 bool Fits(const PlanRow& row, std::int32_t columns, std::int32_t rows, unsigned processor) {
-  return (row.processors & processor) != 0 && columns >= row.min_columns &&
-         columns <= row.max_columns && rows >= row.min_rows && rows <= row.max_rows &&
-         (row.min_bytes == 0 || Board::BytesNeeded(columns, rows) > row.min_bytes);
+  return (row.processors & processor) != 0 && row.step->serves.Contain(columns, rows) &&
+         row.boards.Contain(columns, rows) &&
+         (row.min_bytes == 0 || TwoBoardsBytes(columns, rows) > row.min_bytes);
 }
 
 }  // namespace
@@ -68,7 +89,7 @@ bool Fits(const PlanRow& row, std::int32_t columns, std::int32_t rows, unsigned 
 void StepPlanned(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows) {
   static const unsigned processor = 1u << static_cast<unsigned>(cpu::ClonesRun());
   for (const PlanRow& row : kPlan) {
-    if (Fits(row, columns, rows, processor)) return row.step(cells, next, columns, rows);
+    if (Fits(row, columns, rows, processor)) return row.step->run(cells, next, columns, rows);
   }
 }
 

@@ -4,8 +4,8 @@
 // line of results is first read from memory, and the four new columns read at once are each a
 // stream the processor must see coming. So the results are written around the caches (streaming
 // stores, which plain C++ cannot ask for) and the new columns are fetched 2 KiB ahead. The
-// streaming stores need the results on a 32-byte boundary: row 0 of a column of 15 rows or more
-// starts a cache line, and i steps by 8 cells.
+// streaming stores need the results on a 32-byte boundary: row 0 of a column of kMinRowsOnLines
+// rows or more starts a cache line (board_layout.h), and i steps by 8 cells.
 #include <immintrin.h>
 
 #include "life/step_columns.h"

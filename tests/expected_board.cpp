@@ -13,7 +13,7 @@
 //       does with its own code: "field TEXT" prints the number ParseIntField reads in TEXT, or
 //       "none"; "bytes W H" prints the bytes the two boards of W x H take.
 //   expected_board room
-//       Prints the memory room the engine reads for this process, one bound a line ("available",
+//       Prints the memory room the program reads for this process, one bound a line ("available",
 //       "cgroup", "address-space", "data"), in bytes or "none", then "least".
 //   expected_board find W H SEED MAXGEN
 //       Reads a board from standard input (H lines of W characters, as printed above) and prints
@@ -32,8 +32,8 @@
 #include <vector>
 
 #include "fields/int_field.h"
+#include "host/memory_room.h"
 #include "life/board.h"
-#include "life/memory_room.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ void PrintBound(const char* name, std::optional<std::uint64_t> bytes) {
 }
 
 int Room() {
-  const life::MemoryRoom room = life::ReadMemoryRoom(life::RunningSystem());
+  const host::MemoryRoom room = host::ReadMemoryRoom(host::RunningSystem());
   PrintBound("available", room.available);
   PrintBound("cgroup", room.cgroup);
   PrintBound("address-space", room.address_space);

@@ -17,10 +17,10 @@
 #include <cstring>
 #include <string>
 
-#include "life/memory_room.h"
 #include "platform/form.h"
 #include "ui/MainForm.h"
 #include "ui/board_description.h"
+#include "ui/board_memory.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   std::printf("default-board %d %d\n", static_cast<int>(ui::kDefaultColumns),
               static_cast<int>(ui::kDefaultRows));
   std::printf("largest-client-side %d\n", platform::kLargestClientSide);
-  std::printf("memory-margin %llu\n", static_cast<unsigned long long>(life::kMemoryMargin));
+  std::printf("memory-margin %llu\n", static_cast<unsigned long long>(ui::kBoardMemoryMargin));
   std::printf("title-pause-ms %u\n", static_cast<unsigned>(ui::kTitleBeforePageMs));
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

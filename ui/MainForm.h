@@ -10,6 +10,7 @@
 #include "platform/form.h"
 #include "platform/image.h"
 #include "platform/timer.h"
+#include "ui/board_memory.h"
 #include "ui/page_address.h"
 
 namespace ui {
@@ -52,7 +53,7 @@ class TfrmMain : public platform::TForm {
   platform::TTimer* tmrSplash = nullptr;
 
   // The board (Cells, BoardWidth, BoardHeight) and the side of a painted cell.
-  life::Board board;
+  life::Board board{RunningBoardMemory()};
   std::int32_t CellSize = 0;
 
   void btnCasualeClick();

@@ -1,6 +1,6 @@
-// How much memory the program may still take before the system stops it: the board asks before
-// it allocates, so that a board too large is refused with a report instead of the kernel's OOM
-// killer ending the program (or another one) once the pages are touched.
+// How much memory this process may still take before the system stops it, where the program
+// must ask before it takes much: past any of these bounds the allocation fails, or the kernel's
+// OOM killer ends the program (or another one) once the pages are touched.
 //
 // Four bounds, each read from the system's own state at the moment of asking:
 // - the memory available on the machine now (MemAvailable in /proc/meminfo);
@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-namespace life {
+namespace host {
 
 enum class Rlimit { kAddressSpace, kData };  // RLIMIT_AS, RLIMIT_DATA
 
@@ -47,10 +47,7 @@ struct MemoryRoom {
 
 MemoryRoom ReadMemoryRoom(const SystemState& system);
 
-// Kept free for the toolkit and the picture, which grow after a board is made.
-inline constexpr std::uint64_t kMemoryMargin = std::uint64_t{64} << 20;
+// Whether `bytes` more fit under every bound with `spare` bytes left over.
+bool FitsInRoom(const MemoryRoom& room, std::uint64_t bytes, std::uint64_t spare);
 
-// Whether `bytes` more fit under every bound with kMemoryMargin to spare.
-bool FitsInRoom(const MemoryRoom& room, std::uint64_t bytes);
-
-}  // namespace life
+}  // namespace host

@@ -1,4 +1,4 @@
-#include "life/memory_room.h"
+#include "host/memory_room.h"
 
 #include <sys/resource.h>
 
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace life {
+namespace host {
 namespace {
 
 using Bytes = std::uint64_t;
@@ -244,10 +244,10 @@ MemoryRoom ReadMemoryRoom(const SystemState& system) {
   return room;
 }
 
-bool FitsInRoom(const MemoryRoom& room, std::uint64_t bytes) {
+bool FitsInRoom(const MemoryRoom& room, std::uint64_t bytes, std::uint64_t spare) {
   const auto least = room.Least();
   if (!least) return true;
-  return *least >= kMemoryMargin && bytes <= *least - kMemoryMargin;
+  return *least >= spare && bytes <= *least - spare;
 }
 
-}  // namespace life
+}  // namespace host

@@ -1,41 +1,24 @@
 // The memory room read from a system given as files and rlimits: every bound, every way of not
-// having one, and boards refused or filled under it.
-#include "life/memory_room.h"
+// having one, and what fits under it; and the running system's room against its memory.
+#include "host/memory_room.h"
 
 #include <gtest/gtest.h>
 
-#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <map>
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "life/board.h"
-#include "life/test_support.h"
+#include "host/test_support.h"
 
-namespace life {
+namespace host {
 namespace {
+
+using testing::FakeSystem;
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
-
-class FakeSystem final : public SystemState {
- public:
-  std::map<std::string, std::string> files;
-  std::optional<std::uint64_t> address_space, data;
-
-  std::optional<std::string> ReadFile(const std::string& path) const override {
-    const auto it = files.find(path);
-    if (it == files.end()) return std::nullopt;
-    return it->second;
-  }
-  std::optional<std::uint64_t> SoftLimit(Rlimit resource) const override {
-    return resource == Rlimit::kAddressSpace ? address_space : data;
-  }
-};
 
 // The mounts of a machine with cgroup v1 controllers and the v2 hierarchy beside them (Debian
 // with the hybrid layout), and of one with v2 alone.
@@ -263,106 +246,42 @@ TEST(MemoryRoom, ReadsEachBoundAndTakesNoneForWhatItCannotRead) {
   }
 }
 
-TEST(MemoryRoom, TheLeastBoundLessTheMarginDecides) {
+TEST(MemoryRoom, TheLeastBoundLessTheSpareDecides) {
+  constexpr std::uint64_t kSpare = 64 * kMiB;
   struct Fit {
     MemoryRoom room;
     std::uint64_t bytes;
+    std::uint64_t spare;
     bool fits;
   };
   const Fit fits[] = {
-      {{}, std::numeric_limits<std::uint64_t>::max(), true},
-      {{kGiB, {}, {}, {}}, kGiB - kMemoryMargin, true},
-      {{kGiB, {}, {}, {}}, kGiB - kMemoryMargin + 1, false},
-      {{8 * kGiB, kGiB, 4 * kGiB, 2 * kGiB}, kGiB - kMemoryMargin + 1, false},
-      {{8 * kGiB, 4 * kGiB, 2 * kGiB, kGiB}, kGiB - kMemoryMargin + 1, false},
-      {{{}, {}, 3 * kGiB, {}}, 2 * kGiB, true},
-      {{{}, 0, {}, {}}, 0, false},
-      {{kMemoryMargin / 2, {}, {}, {}}, 1, false},
+      {{}, std::numeric_limits<std::uint64_t>::max(), kSpare, true},
+      {{kGiB, {}, {}, {}}, kGiB - kSpare, kSpare, true},
+      {{kGiB, {}, {}, {}}, kGiB - kSpare + 1, kSpare, false},
+      {{kGiB, {}, {}, {}}, kGiB, 0, true},
+      {{kGiB, {}, {}, {}}, kGiB + 1, 0, false},
+      {{8 * kGiB, kGiB, 4 * kGiB, 2 * kGiB}, kGiB - kSpare + 1, kSpare, false},
+      {{8 * kGiB, 4 * kGiB, 2 * kGiB, kGiB}, kGiB - kSpare + 1, kSpare, false},
+      {{{}, {}, 3 * kGiB, {}}, 2 * kGiB, kSpare, true},
+      {{{}, 0, {}, {}}, 0, kSpare, false},
+      {{kSpare / 2, {}, {}, {}}, 1, kSpare, false},
   };
   for (const Fit& f : fits) {
-    EXPECT_EQ(FitsInRoom(f.room, f.bytes), f.fits) << f.bytes << " bytes";
+    EXPECT_EQ(FitsInRoom(f.room, f.bytes, f.spare), f.fits)
+        << f.bytes << " bytes, " << f.spare << " spare";
   }
 }
 
-// A 1 GiB cgroup with 924 MiB in use: 100 MiB of room, 36 MiB once the margin is kept.
-FakeSystem TightCgroup() {
-  FakeSystem system;
-  system.files = {{"/proc/self/cgroup", V1Group("/box")},
-                  {"/proc/self/mountinfo", kHybridMounts},
-                  {"/sys/fs/cgroup/memory/box/memory.limit_in_bytes", "1073741824\n"},
-                  {"/sys/fs/cgroup/memory/box/memory.usage_in_bytes", "968884224\n"}};
-  return system;
-}
-
-TEST(BoardUnderLimits, ANewSizeBeyondTheRoomIsRefusedAndTheOldBoardKept) {
-  const FakeSystem system = TightCgroup();
-  Board board;
-  BoardSeam::UseSystem(board, system);
-  board.FillRandom(64, 48, 7u);  // 0.03 MiB: fits
-  const testing::Columns before = testing::Snapshot(board);
-  // 2200 x 2200 takes 37 MiB: more than the 36 MiB left.
-  ASSERT_GT(Board::BytesNeeded(2200, 2200), 100 * kMiB - kMemoryMargin);
-  EXPECT_THROW(board.FillRandom(2200, 2200, 7u), BoardTooLarge);
-  EXPECT_THROW(board.LoadCells(testing::Columns(2200, std::vector<std::int32_t>(2200, 0))),
-               BoardTooLarge);
-  EXPECT_EQ(testing::Snapshot(board), before);
-  board.NextGeneration();
-  EXPECT_EQ(testing::Snapshot(board), testing::LiteralNext(before));
-  // A size with room enough is made.
-  board.FillRandom(2000, 2000, 7u);
-  EXPECT_EQ(board.BoardWidth(), 2000);
-}
-
-TEST(BoardUnderLimits, ARefillOfTheSameSizeNeedsNoRoom) {
-  FakeSystem system = TightCgroup();
-  Board board;
-  BoardSeam::UseSystem(board, system);
-  board.FillRandom(300, 200, 1u);
-  board.NextGeneration();
-  system.files["/sys/fs/cgroup/memory/box/memory.usage_in_bytes"] = "1073741824\n";  // full
-  board.FillRandom(300, 200, 2u);
-  Board fresh;
-  fresh.FillRandom(300, 200, 2u);
-  EXPECT_EQ(testing::Snapshot(board), testing::Snapshot(fresh));
-  board.LoadCells(testing::Snapshot(fresh));
-  EXPECT_EQ(testing::Snapshot(board), testing::Snapshot(fresh));
-  EXPECT_THROW(board.FillRandom(300, 201, 2u), BoardTooLarge);
-}
-
-// Where size_t has 32 bits, a system with more than 4 GiB of memory and no limit has room for
-// boards whose size in bytes does not fit in a pointer: they are refused all the same, before
-// any size is computed in size_t (under AddressSanitizer an allocation of that size would abort).
-TEST(BoardUnderLimits, BoardsBeyondWhatAPointerReachesAreRefused) {
-  const FakeSystem unlimited;
-  Board board;
-  BoardSeam::UseSystem(board, unlimited);
-  board.FillRandom(5, 6, 3u);
-  const testing::Columns before = testing::Snapshot(board);
-  const std::pair<std::int32_t, std::int32_t> sizes[] = {
-      {INT32_MAX, INT32_MAX}, {46341, 46341}, {INT32_MAX, 1}, {1, INT32_MAX}, {300000, 3000}};
-  int checked = 0;
-  for (const auto& [columns, rows] : sizes) {
-    if (Board::BytesNeeded(columns, rows) <=
-        static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max())) {
-      continue;  // a pointer reaches it here: it would be allocated
-    }
-    SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
-    ++checked;
-    EXPECT_THROW(board.FillRandom(columns, rows, 1u), BoardTooLarge);
-    EXPECT_EQ(testing::Snapshot(board), before);
-  }
-  EXPECT_GE(checked, 1);  // INT32_MAX x INT32_MAX exceeds a 64-bit pointer too
-}
-
-TEST(BoardUnderLimits, BytesNeededCountsBothBoardsAndSaturates) {
-  // 874 x 607: a column is a line holding the ghost row -1, then rows 0..607 (ghost row 607
-  // included) in 38 lines: 624 cells.
-  constexpr std::uint64_t kPointer = sizeof(std::int32_t*);
-  EXPECT_EQ(Board::BytesNeeded(874, 607), 874u * 2u * (624u * 4u + kPointer));
-  // Short columns are packed: 3 rows + 2 ghost rows.
-  EXPECT_EQ(Board::BytesNeeded(10, 3), 10u * 2u * (5u * 4u + kPointer));
-  EXPECT_EQ(Board::BytesNeeded(INT32_MAX, INT32_MAX), std::numeric_limits<std::uint64_t>::max());
+// The running system's room is read from the real /proc: the memory available there is less than
+// the machine has, so that more than the machine has never fits.
+TEST(RunningSystem, HasNoRoomForMoreThanTheMachinesMemory) {
+  const MemoryRoom room = ReadMemoryRoom(RunningSystem());
+  if (!RunningSystem().ReadFile("/proc/meminfo")) GTEST_SKIP() << "no /proc/meminfo here";
+  ASSERT_TRUE(room.available.has_value()) << "MemAvailable not read from /proc/meminfo";
+  const std::uint64_t physical = host::testing::MachineMemory();
+  EXPECT_LE(*room.available, physical);
+  EXPECT_FALSE(FitsInRoom(room, physical + 1, 0));
 }
 
 }  // namespace
-}  // namespace life
+}  // namespace host
