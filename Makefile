@@ -84,11 +84,12 @@ test: deps
 	JOBS=$(JOBS) tools/test-all
 
 # The quick loop while working on the code: the format check, the g++ build with warnings as
-# errors, and its tests (GUI scenarios included).
+# errors, and its tests (GUI scenarios included), two a core: the scenarios mostly wait for the
+# screen, as `make test` runs two suites of them side by side.
 check: deps format-check-only
 	tools/configure build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTO_WERROR=ON
 	cmake --build build-test -j $(JOBS)
-	ctest --test-dir build-test --output-on-failure -j $(JOBS)
+	ctest --test-dir build-test --output-on-failure -j $$(( $(JOBS) * 2 ))
 
 # Every C and C++ file of ours as .clang-format wants it (`clang-format -i FILE` fixes one).
 format-check: deps format-check-only
