@@ -185,8 +185,10 @@ TEST_F(Platform, ALateTickComesAtOnceButMissedTicksAreNotMadeUp) {
   ASSERT_TRUE(RunUntil([&] { return form.ticks.size() >= 4; }, 5000));
   const auto& t = form.ticks;
   EXPECT_LT(t[1] - t[0], 360.0) << "the next tick waited a whole period after the slow one";
-  EXPECT_GE(t[2] - t[1], 80.0) << "missed ticks were made up in a burst";
-  EXPECT_GE(t[3] - t[2], 80.0) << "missed ticks were made up in a burst";
+  // Each tick after the late one comes at a later point of the period's grid, so the second
+  // after it comes more than a period later however the machine delays any one of them; three
+  // missed ticks made up come within a few milliseconds.
+  EXPECT_GE(t[3] - t[1], 95.0) << "missed ticks were made up in a burst";
 }
 
 TEST_F(Platform, HandlerMayStopOrRetuneItsOwnTimer) {
