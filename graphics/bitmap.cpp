@@ -138,7 +138,7 @@ void TBitmap::CompleteBand() const {
   bandRight_ = 0;
   for (std::ptrdiff_t x = bandLeft_; x < right; ++x)
     Loops().copyColumn(Column(x), source, bandTop_, bandBottom_,
-                       dirtyTiles_.data() + x / kTileWidth, tilesAcross_);
+                       changedTiles_.Flags() + x / kTileWidth, changedTiles_.Across());
 }
 
 void TBitmap::TAlignedDelete::operator()(TPixel* p) const {
@@ -149,17 +149,18 @@ void TBitmap::CloseColumn() const {
   const std::ptrdiff_t first = openColumn_ / kTileWidth,
                        last = (openColumn_ + openColumns_ - 1) / kTileWidth;
   openColumn_ = -1;
+  std::uint8_t* const flags = changedTiles_.Flags();
+  const std::ptrdiff_t across = changedTiles_.Across();
   if (first == last) {
-    Loops().flagChangedTiles(columnChanges_, height_, dirtyTiles_.data() + first, tilesAcross_);
+    Loops().flagChangedTiles(columnChanges_, height_, flags + first, across);
     return;
   }
   // The columns' changes are noted together: columns in two tile columns flag both alike.
-  std::vector<std::uint8_t> flags(static_cast<std::size_t>(tilesDown_), 0);
-  Loops().flagChangedTiles(columnChanges_, height_, flags.data(), 1);
-  for (std::ptrdiff_t ty = 0; ty < tilesDown_; ++ty)
+  std::vector<std::uint8_t> rows(static_cast<std::size_t>(changedTiles_.Down()), 0);
+  Loops().flagChangedTiles(columnChanges_, height_, rows.data(), 1);
+  for (std::ptrdiff_t ty = 0; ty < changedTiles_.Down(); ++ty)
     for (std::ptrdiff_t tx = first; tx <= last; ++tx)
-      dirtyTiles_[static_cast<std::size_t>(ty * tilesAcross_ + tx)] |=
-          flags[static_cast<std::size_t>(ty)];
+      flags[ty * across + tx] |= rows[static_cast<std::size_t>(ty)];
 }
 
 void TBitmap::SetSize(std::int32_t width, std::int32_t height) {
@@ -189,9 +190,7 @@ void TBitmap::SetSize(std::int32_t width, std::int32_t height) {
   auto changes = allocate(static_cast<std::size_t>(height + 2 * kLinePixels), TPixel{0});
   auto band = std::make_unique_for_overwrite<TPixel[]>(static_cast<std::size_t>(height) +
                                                        TCanvas::TSquares::kChunk);
-  const std::ptrdiff_t across = (width + kTileWidth - 1) / kTileWidth,
-                       down = (height + kTileHeight - 1) / kTileHeight;
-  std::vector<std::uint8_t> dirty(static_cast<std::size_t>(across * down), 0);
+  TTileGrid tiles(width, height);
 
   // Everything the old or the new picture covered must be shown again.
   resizedExtent_.Right = std::max({resizedExtent_.Right, oldWidth, width});
@@ -204,9 +203,7 @@ void TBitmap::SetSize(std::int32_t width, std::int32_t height) {
   bandColumn_ = std::move(band);
   width_ = width;
   height_ = height;
-  tilesAcross_ = across;
-  tilesDown_ = down;
-  dirtyTiles_ = std::move(dirty);
+  changedTiles_ = std::move(tiles);
   Changed();
 }
 
@@ -240,29 +237,12 @@ TBitmapChange TBitmap::TakeChange() {
     change.repaint.push_back(
         {0, 0, std::max(resizedExtent_.Right, Width()), std::max(resizedExtent_.Bottom, Height())});
     if (change.repaint.back().IsEmpty()) change.repaint.clear();
-    std::fill(dirtyTiles_.begin(), dirtyTiles_.end(), std::uint8_t{0});
+    changedTiles_.Clear();
     changedAll_ = false;
     resizedExtent_ = {};
     return change;
   }
-
-  // Dirty tiles become rectangles: runs of neighbouring tiles in one tile row merge into one.
-  for (std::ptrdiff_t ty = 0; ty < tilesDown_; ++ty) {
-    std::uint8_t* row = dirtyTiles_.data() + ty * tilesAcross_;
-    for (std::ptrdiff_t tx = 0; tx < tilesAcross_;) {
-      if (!row[tx]) {
-        ++tx;
-        continue;
-      }
-      const std::ptrdiff_t start = tx;
-      for (; tx < tilesAcross_ && row[tx]; ++tx) row[tx] = 0;
-      change.repaint.push_back(
-          {static_cast<std::int32_t>(start * kTileWidth),
-           static_cast<std::int32_t>(ty * kTileHeight),
-           static_cast<std::int32_t>(std::min(tx * kTileWidth, width_)),
-           static_cast<std::int32_t>(std::min((ty + 1) * kTileHeight, height_))});
-    }
-  }
+  change.repaint = changedTiles_.TakeRuns();
   return change;
 }
 

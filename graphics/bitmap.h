@@ -18,17 +18,10 @@
 #include <vector>
 
 #include "graphics/pixels.h"
+#include "graphics/rect.h"
+#include "graphics/tile_grid.h"
 
 namespace graphics {
-
-// Right and bottom exclusive.
-struct TRect {
-  std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
-  std::int32_t Width() const { return Right - Left; }
-  std::int32_t Height() const { return Bottom - Top; }
-  bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
-  friend bool operator==(const TRect&, const TRect&) = default;
-};
 
 class TBitmap;
 
@@ -260,9 +253,8 @@ class TBitmap {
     void operator()(TPixel* p) const;
   };
   std::unique_ptr<TPixel[], TAlignedDelete> pixels_;
-  // A flag per tile that changed since the last announcement, tile rows one after the other.
-  std::ptrdiff_t tilesAcross_ = 0, tilesDown_ = 0;
-  mutable std::vector<std::uint8_t> dirtyTiles_;
+  // The tiles that changed since the last announcement.
+  mutable TTileGrid changedTiles_;
   bool changedAll_ = false;  // a size change or a new picture: announce the whole extent
   TRect resizedExtent_;      // the old extent after a size change not yet announced
   std::ptrdiff_t updateDepth_ = 0;

@@ -22,7 +22,9 @@ using graphics::TBitmap;
 using graphics::TBitmapChange;
 using graphics::TColor;
 using graphics::TPixel;
+using graphics::Intersect;
 using graphics::TRect;
+using graphics::Union;
 
 namespace {
 
@@ -47,11 +49,6 @@ void Trace(const char* format, Args... args) {
   else
     std::fprintf(stderr, format, args...);
   std::fputc('\n', stderr);
-}
-
-TRect Intersect(const TRect& a, const TRect& b) {
-  return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-          std::min(a.Bottom, b.Bottom)};
 }
 
 // Where the window's visual wants another pixel format: GdkRGB converts.
@@ -168,14 +165,13 @@ void TImage::Show(const TBitmapChange& change) {
   }
   const TRect picture{0, 0, bitmap_.Width(), bitmap_.Height()};
   std::vector<TRect> parts;
-  TRect extent{INT32_MAX, INT32_MAX, 0, 0};
+  TRect extent;
   std::int64_t area = 0;
   for (const TRect& r : change.repaint) {
     const TRect part = Intersect(r, picture);
     if (part.IsEmpty()) continue;
     parts.push_back(part);
-    extent = {std::min(extent.Left, part.Left), std::min(extent.Top, part.Top),
-              std::max(extent.Right, part.Right), std::max(extent.Bottom, part.Bottom)};
+    extent = Union(extent, part);
     area += std::int64_t{part.Width()} * part.Height();
   }
   const bool remade = !frame_ || !frame_->Fits(bitmap_);

@@ -16,8 +16,6 @@
 
 namespace platform {
 
-using graphics::kTileHeight;
-using graphics::kTileWidth;
 using graphics::TBitmap;
 using graphics::TPixel;
 using graphics::TPixelConverter;
@@ -36,15 +34,6 @@ void DestroyImage(XImage* image) {
   if (!image) return;
   image->data = nullptr;  // ours, not Xlib's to free
   XDestroyImage(image);
-}
-
-// Sets the flags of the tiles of `r`, a rectangle of whole tiles (those at the picture's right
-// and bottom edges cut short), in `flags`, `across` tiles a row.
-void MarkTiles(const TRect& r, std::uint8_t value, std::vector<std::uint8_t>& flags,
-               std::int32_t across) {
-  for (std::int32_t ty = r.Top / kTileHeight; ty * kTileHeight < r.Bottom; ++ty)
-    for (std::int32_t tx = r.Left / kTileWidth; tx * kTileWidth < r.Right; ++tx)
-      flags[static_cast<std::size_t>(ty * across + tx)] = value;
 }
 
 }  // namespace
@@ -170,10 +159,7 @@ bool TFrame::Share() {
   form_ = Form::kShared;
   if (!images_[1]) return false;
   images_[1]->data = segment_.shmaddr + bytes;
-  tilesAcross_ = (width_ + kTileWidth - 1) / kTileWidth;
-  otherLacks_.assign(static_cast<std::size_t>(tilesAcross_) *
-                         static_cast<std::size_t>((height_ + kTileHeight - 1) / kTileHeight),
-                     0);
+  otherLacks_ = graphics::TTileGrid(width_, height_);
   completionType_ = XShmGetEventBase(display_) + ShmCompletion;
   gdk_window_add_filter(nullptr, Completed, this);
   return true;
@@ -282,24 +268,12 @@ void TFrame::CopyPixels(const TBitmap& bitmap, const TRect& r, XImage* image) {
 
 // The tiles the other image lacks, each row of them as one run.
 void TFrame::CopyLackingTiles(const XImage& from, XImage& to) const {
-  const std::int32_t tilesDown = (height_ + kTileHeight - 1) / kTileHeight;
-  for (std::int32_t ty = 0; ty < tilesDown; ++ty) {
-    const std::uint8_t* row = otherLacks_.data() + ty * tilesAcross_;
-    for (std::int32_t tx = 0; tx < tilesAcross_;) {
-      if (!row[tx]) {
-        ++tx;
-        continue;
-      }
-      const std::int32_t start = tx;
-      while (tx < tilesAcross_ && row[tx]) ++tx;
-      const std::int32_t left = start * kTileWidth, right = std::min(tx * kTileWidth, width_);
-      const int bytes = converter_->BytesPerPixel();
-      for (std::int32_t y = ty * kTileHeight; y < std::min((ty + 1) * kTileHeight, height_); ++y) {
-        const std::ptrdiff_t at = std::ptrdiff_t{y} * from.bytes_per_line + left * bytes;
-        std::memcpy(to.data + at, from.data + at, static_cast<std::size_t>((right - left) * bytes));
-      }
+  const int bytes = converter_->BytesPerPixel();
+  for (const TRect& r : otherLacks_.Runs())
+    for (std::int32_t y = r.Top; y < r.Bottom; ++y) {
+      const std::ptrdiff_t at = std::ptrdiff_t{y} * from.bytes_per_line + r.Left * bytes;
+      std::memcpy(to.data + at, from.data + at, static_cast<std::size_t>(r.Width() * bytes));
     }
-  }
 }
 
 bool TFrame::Take(const TBitmap& bitmap, std::span<const TRect> changed) {
@@ -309,14 +283,14 @@ bool TFrame::Take(const TBitmap& bitmap, std::span<const TRect> changed) {
       if (batchesInFlight_[current_] > 0) {
         const int next = 1 - current_;
         WaitUntilRead(next);
-        for (const TRect& r : changed) MarkTiles(r, 0, otherLacks_, tilesAcross_);
+        for (const TRect& r : changed) otherLacks_.Unmark(r);
         CopyLackingTiles(*images_[current_], *images_[next]);
-        std::fill(otherLacks_.begin(), otherLacks_.end(), std::uint8_t{0});
+        otherLacks_.Clear();
         current_ = next;
       }
       for (const TRect& r : changed) {
         CopyPixels(bitmap, r, images_[current_]);
-        MarkTiles(r, 1, otherLacks_, tilesAcross_);
+        otherLacks_.Mark(r);
       }
       return true;
     }

@@ -15,6 +15,7 @@
 
 #include "graphics/bitmap.h"
 #include "graphics/pixel_format.h"
+#include "graphics/tile_grid.h"
 
 struct xcb_connection_t;
 
@@ -117,8 +118,7 @@ class TFrame {
   // `images_[0]`.
   XImage* images_[2] = {nullptr, nullptr};
   int current_ = 0;
-  std::vector<std::uint8_t> otherLacks_;
-  std::int32_t tilesAcross_ = 0;
+  graphics::TTileGrid otherLacks_;
   unsigned batchesInFlight_[2] = {0, 0};
   XShmSegmentInfo segment_{};
   int completionType_ = 0;
