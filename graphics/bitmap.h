@@ -1,8 +1,8 @@
 // An in-memory picture; no window system involved.
 //
 // Pixels (pixels.h) are stored column by column: the board is stored that way too, so painting it
-// writes the picture in order instead of jumping a row's length at every cell. CopyRows gives rows
-// for display.
+// writes the picture in order instead of jumping a row's length at every cell. rows.h copies them
+// out as rows for display.
 //
 // The bitmap keeps which tiles changed since it last announced a change. When the outermost update
 // bracket ends only those are announced, so the control showing the bitmap sends only those.
@@ -65,16 +65,16 @@ class TBitmap {
     FinishPending();
     return PixelToColor(pixels_[Index(x, y)]);
   }
-  // Copies the pixels of `r` (inside the bitmap) row by row into `out`, rows `stride` pixels
-  // apart. With `bypassCache`, rows that another process reads next (an image shared with the X
-  // server) are written around this processor's caches where `out` and `stride` keep them
-  // 16-byte aligned: neither the old rows nor the new ones then take room in the caches.
-  void CopyRows(const TRect& r, TPixel* out, std::ptrdiff_t stride, bool bypassCache = false) const;
-  // The same for a picture of black and white only, as bits: 1 for white, 0 for black, eight
-  // pixels a byte, the leftmost in the lowest bit (or in the highest, with `msbFirst`); rows are
-  // `stride` bytes apart and r.Left must be a multiple of 8. The bits of a last byte that lie
-  // right of `r` are 0. False, with `out` partly written, where a pixel of `r` has another colour.
-  bool CopyRowBits(const TRect& r, std::uint8_t* out, std::ptrdiff_t stride, bool msbFirst) const;
+  // The pixels as they are, to read (rows.h): column x, rows 0 to Height() - 1, at
+  // first + x * stride. Valid until the bitmap is painted or changes its size.
+  struct TColumnsView {
+    const TPixel* first;
+    std::ptrdiff_t stride;
+  };
+  TColumnsView Columns() const {
+    FinishPending();
+    return {pixels_ ? Column(0) : nullptr, ColumnStride()};
+  }
   // Replaces the picture by width x height pixels copied from rows of `stride` colours.
   void Assign(std::int32_t width, std::int32_t height, const TColor* colors, std::int32_t stride);
 

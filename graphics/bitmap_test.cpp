@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <random>
+#include <functional>
 #include <vector>
 
 #include "graphics/bitmap_test_support.h"
@@ -11,94 +10,6 @@
 
 namespace graphics {
 namespace {
-
-// Rows for display: any rectangle, at any offset and of any size (the copy goes by blocks of
-// columns), lands in the rows given, and nothing outside them is touched.
-TEST(Bitmap, CopyRowsGivesEveryRectangleRowByRow) {
-  TBitmap b;
-  TCanvas canvas(b);
-  b.SetSize(23, 17);
-  for (std::int32_t x = 0; x < 23; ++x)
-    for (std::int32_t y = 0; y < 17; ++y) {
-      canvas.Brush.Color =
-          RGBToColor(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 7);
-      canvas.FillRect(x, y, x + 1, y + 1);
-    }
-  const TRect rects[] = {
-      {0, 0, 23, 17}, {1, 2, 22, 15}, {5, 3, 9, 7}, {6, 0, 7, 17}, {3, 16, 20, 17}};
-  // Bypassing the cache, the rows start 16-byte aligned, as it needs; otherwise they do not.
-  for (const bool bypassCache : {false, true})
-    for (const TRect& r : rects) {
-      constexpr std::ptrdiff_t kStride = 32;
-      const std::ptrdiff_t lead = bypassCache ? 4 : 1;  // columns and rows before the copy
-      alignas(64) TPixel out[kStride * 24];
-      std::fill(std::begin(out), std::end(out), TPixel{0xdeadbeef});
-      b.CopyRows(r, out + lead * kStride + lead, kStride, bypassCache);
-      for (std::ptrdiff_t i = 0; i < kStride * 24; ++i) {
-        const std::int32_t x = static_cast<std::int32_t>(i % kStride - lead) + r.Left,
-                           y = static_cast<std::int32_t>(i / kStride - lead) + r.Top;
-        const bool inside = x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom &&
-                            i % kStride >= lead && i / kStride >= lead;
-        ASSERT_EQ(out[i], inside ? ColorToPixel(b.Pixel(x, y)) : TPixel{0xdeadbeef})
-            << (bypassCache ? "around the cache, " : "") << "rectangle " << r.Left << ',' << r.Top
-            << ' ' << r.Right << ',' << r.Bottom << ", output pixel " << i % kStride << ','
-            << i / kStride;
-      }
-    }
-}
-
-TEST(Bitmap, CopyRowBitsGivesABlackAndWhitePictureAsBits) {
-  TBitmap b;
-  TCanvas canvas(b);
-  b.SetSize(45, 21);
-  std::mt19937 random(7);
-  for (std::int32_t x = 0; x < 45; ++x)
-    for (std::int32_t y = 0; y < 21; ++y) {
-      canvas.Brush.Color = random() % 2 ? clWhite : clBlack;
-      canvas.FillRect(x, y, x + 1, y + 1);
-    }
-  // The whole picture, one ending inside a byte, one inside, one a single row and column.
-  const TRect rects[] = {{0, 0, 45, 21}, {8, 3, 37, 20}, {16, 0, 24, 21}, {40, 20, 41, 21}};
-  for (const bool msbFirst : {false, true})
-    for (const TRect& r : rects) {
-      constexpr std::ptrdiff_t kStride = 9;
-      std::vector<std::uint8_t> out(kStride * 23, 0xa5);
-      ASSERT_TRUE(b.CopyRowBits(r, out.data() + kStride + 1, kStride, msbFirst));
-      const std::int32_t bytes = (r.Width() + 7) / 8;
-      for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(out.size()); ++i) {
-        const std::int32_t column = static_cast<std::int32_t>(i % kStride) - 1,
-                           row = static_cast<std::int32_t>(i / kStride) - 1;
-        unsigned expected = 0xa5;  // untouched outside the rectangle's bytes
-        if (column >= 0 && column < bytes && row >= 0 && row < r.Height()) {
-          expected = 0;
-          for (std::int32_t bit = 0; bit < 8; ++bit) {
-            const std::int32_t x = r.Left + column * 8 + bit;
-            if (x < r.Right && b.Pixel(x, r.Top + row) == clWhite)
-              expected |= 1u << (msbFirst ? 7 - bit : bit);
-          }
-        }
-        ASSERT_EQ(out[static_cast<std::size_t>(i)], expected)
-            << (msbFirst ? "MSB" : "LSB") << " first, rectangle " << r.Left << ',' << r.Top << ' '
-            << r.Right << ',' << r.Bottom << ", byte " << column << " of row " << row;
-      }
-    }
-}
-
-TEST(Bitmap, CopyRowBitsRefusesAnyOtherColour) {
-  // Grey, and colours one bit away from black or white in the lowest or the highest channel.
-  const TColor others[] = {RGBToColor(128, 128, 128), RGBToColor(1, 0, 0), RGBToColor(0, 0, 1),
-                           RGBToColor(255, 255, 254), RGBToColor(254, 255, 255)};
-  for (const TColor other : others) {
-    TBitmap b;
-  TCanvas canvas(b);
-    b.SetSize(20, 40);
-    canvas.Brush.Color = other;
-    canvas.FillRect(17, 33, 18, 34);
-    std::vector<std::uint8_t> out(3 * 40);
-    EXPECT_FALSE(b.CopyRowBits({0, 0, 20, 40}, out.data(), 3, false)) << std::hex << other;
-    EXPECT_TRUE(b.CopyRowBits({0, 0, 16, 40}, out.data(), 3, false)) << "outside the rectangle";
-  }
-}
 
 TEST(Bitmap, ResizeAnnouncesOldAndNewExtentAndKeepsPixels) {
   TBitmap b;
@@ -122,6 +33,78 @@ TEST(Bitmap, ResizeAnnouncesOldAndNewExtentAndKeepsPixels) {
   b.SetSize(0, 0);  // an empty picture is fine
   EXPECT_EQ(b.Width(), 0);
   canvas.FillRect(0, 0, 5, 5);
+}
+
+TEST(Bitmap, AssignReplacesThePictureAndAnnouncesItWhole) {
+  TBitmap b;
+  b.SetSize(5, 9);
+  Announcements seen(b);
+  const TColor grey = RGBToColor(1, 2, 3), red = RGBToColor(200, 0, 0);
+  // Three by two colours in rows of four: the fourth of each row is not the picture's.
+  const TColor colors[] = {clBlack, grey, red, clBlack, red, clWhite, grey, red};
+  b.Assign(3, 2, colors, 4);
+  EXPECT_EQ(b.Width(), 3);
+  EXPECT_EQ(b.Height(), 2);
+  for (std::int32_t y = 0; y < 2; ++y)
+    for (std::int32_t x = 0; x < 3; ++x)
+      EXPECT_EQ(b.Pixel(x, y), colors[y * 4 + x]) << x << ',' << y;
+  ASSERT_EQ(seen.calls.size(), 1u);
+  EXPECT_EQ(seen.calls.back().repaint, (std::vector<TRect>{{0, 0, 5, 9}}));
+}
+
+// A painter through the painters' interface alone, which keeps one pixel aside until the
+// bitmap has it finish.
+struct PixelAside final : TPendingPaint {
+  TBitmap& bitmap;
+  std::int32_t x = 0, y = 0;
+  TColor color = clWhite;
+  int finished = 0;
+  explicit PixelAside(TBitmap& b) : bitmap(b) {}
+  void Paint(std::int32_t px, std::int32_t py, TColor c) {
+    bitmap.Pend(*this);
+    x = px;
+    y = py;
+    color = c;
+  }
+  void FinishPaint() override {
+    ++finished;
+    bitmap.PaintColumn(x)[y] = ColorToPixel(color);
+    bitmap.ChangedTiles().Mark({x, y, x + 1, y + 1});
+  }
+};
+
+// Whatever else happens to the bitmap has the pending painter finish first, once: a reader never
+// sees a picture without the work kept aside, a size change keeps it, and it is announced.
+TEST(Bitmap, WorkKeptAsideIsFinishedBeforeAnythingElse) {
+  struct Case {
+    const char* what;
+    std::function<void(TBitmap&, PixelAside& other)> action;
+    bool finishesAtOnce;
+  };
+  const Case cases[] = {
+      {"a pixel read", [](TBitmap& b, PixelAside&) { static_cast<void>(b.Pixel(39, 39)); }, true},
+      {"the columns read", [](TBitmap& b, PixelAside&) { static_cast<void>(b.Columns()); }, true},
+      {"a size change", [](TBitmap& b, PixelAside&) { b.SetSize(41, 40); }, true},
+      {"another painter", [](TBitmap&, PixelAside& other) { other.Paint(30, 31, clBlack); }, true},
+      {"asked for", [](TBitmap& b, PixelAside&) { b.FinishPending(); }, true},
+      {"the end of the bracket", [](TBitmap&, PixelAside&) {}, false},
+  };
+  for (const Case& c : cases) {
+    TBitmap b;
+    b.SetSize(40, 40);
+    Announcements seen(b);
+    PixelAside painter(b), other(b);
+    b.BeginUpdate();
+    painter.Paint(5, 6, clBlack);
+    EXPECT_EQ(painter.finished, 0) << c.what;
+    c.action(b, other);
+    EXPECT_EQ(painter.finished, c.finishesAtOnce ? 1 : 0) << c.what;
+    b.EndUpdate();
+    EXPECT_EQ(painter.finished, 1) << c.what;
+    EXPECT_EQ(b.Pixel(5, 6), clBlack) << c.what;
+    ASSERT_EQ(seen.calls.size(), 1u) << c.what;
+    EXPECT_TRUE(seen.Covers(5, 6)) << c.what;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "graphics/rows.h"
 #include "platform/anchor_box.h"
 #include "platform/gtk_util.h"
 #include "platform/picture_accessible.h"
@@ -16,13 +17,13 @@
 
 namespace platform {
 
+using graphics::Intersect;
 using graphics::PixelToColor;
 using graphics::RGBToColor;
 using graphics::TBitmap;
 using graphics::TBitmapChange;
 using graphics::TColor;
 using graphics::TPixel;
-using graphics::Intersect;
 using graphics::TRect;
 using graphics::Union;
 
@@ -55,7 +56,7 @@ void Trace(const char* format, Args... args) {
 void DrawConverted(GdkWindow* window, GdkGC* gc, const TBitmap& bitmap, const TRect& r) {
   std::vector<TPixel> rows(static_cast<std::size_t>(r.Width()) *
                            static_cast<std::size_t>(r.Height()));
-  bitmap.CopyRows(r, rows.data(), r.Width());
+  graphics::CopyRows(bitmap, r, rows.data(), r.Width());
   for (TPixel& pixel : rows) pixel = PixelToColor(pixel);  // GdkRGB takes R, G, B, unused
   gdk_draw_rgb_32_image(window, gc, r.Left, r.Top, r.Width(), r.Height(), GDK_RGB_DITHER_NONE,
                         reinterpret_cast<const guchar*>(rows.data()), r.Width() * 4);

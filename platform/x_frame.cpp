@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "graphics/rows.h"
+
 namespace platform {
 
 using graphics::TBitmap;
@@ -254,12 +256,13 @@ void TFrame::CopyPixels(const TBitmap& bitmap, const TRect& r, XImage* image) {
   if (converter_->Identity() && image->bytes_per_line % 4 == 0) {
     // The server reads a shared image next, from its own processor: the rows need no room in
     // this one's caches.
-    bitmap.CopyRows(r, reinterpret_cast<TPixel*>(at), image->bytes_per_line / 4, shared_);
+    graphics::CopyRows(bitmap, r, reinterpret_cast<TPixel*>(at), image->bytes_per_line / 4,
+                       shared_);
     return;
   }
   const auto width = static_cast<std::size_t>(r.Width());
   rows_.resize(width * static_cast<std::size_t>(r.Height()));
-  bitmap.CopyRows(r, rows_.data(), r.Width());
+  graphics::CopyRows(bitmap, r, rows_.data(), r.Width());
   for (std::int32_t y = 0; y < r.Height(); ++y)
     converter_->Write(
         rows_.data() + static_cast<std::size_t>(y) * width, width,
@@ -298,9 +301,9 @@ bool TFrame::Take(const TBitmap& bitmap, std::span<const TRect> changed) {
       for (const TRect& r : changed) {
         const TRect bytes{r.Left / 8 * 8, r.Top, r.Right, r.Bottom};
         XImage* image = images_[0];
-        if (!bitmap.CopyRowBits(bytes,
-                                bits_.data() + r.Top * image->bytes_per_line + bytes.Left / 8,
-                                image->bytes_per_line, image->bitmap_bit_order == MSBFirst)) {
+        if (!graphics::CopyRowBits(bitmap, bytes,
+                                   bits_.data() + r.Top * image->bytes_per_line + bytes.Left / 8,
+                                   image->bytes_per_line, image->bitmap_bit_order == MSBFirst)) {
           // Another colour came in: from now on the picture goes as pixels.
           DestroyImage(image);
           images_[0] = nullptr;
