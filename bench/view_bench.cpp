@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "graphics/rows.h"
 #include "life/board.h"
 #include "view/board_view.h"
 
@@ -58,7 +59,7 @@ void BM_CopyRows(benchmark::State& state) {
   std::vector<graphics::TPixel> out(static_cast<std::size_t>(whole.Right) *
                                     static_cast<std::size_t>(whole.Bottom));
   for (auto _ : state) {
-    bitmap.CopyRows(whole, out.data(), whole.Right);
+    graphics::CopyRows(bitmap, whole, out.data(), whole.Right);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }

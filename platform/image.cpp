@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "graphics/rows.h"
 #include "platform/anchor_box.h"
 #include "platform/gtk_util.h"
 #include "platform/picture_accessible.h"
@@ -16,6 +17,7 @@
 
 namespace platform {
 
+using graphics::Intersect;
 using graphics::PixelToColor;
 using graphics::RGBToColor;
 using graphics::TBitmap;
@@ -23,6 +25,7 @@ using graphics::TBitmapChange;
 using graphics::TColor;
 using graphics::TPixel;
 using graphics::TRect;
+using graphics::Union;
 
 namespace {
 
@@ -49,16 +52,11 @@ void Trace(const char* format, Args... args) {
   std::fputc('\n', stderr);
 }
 
-TRect Intersect(const TRect& a, const TRect& b) {
-  return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-          std::min(a.Bottom, b.Bottom)};
-}
-
 // Where the window's visual wants another pixel format: GdkRGB converts.
 void DrawConverted(GdkWindow* window, GdkGC* gc, const TBitmap& bitmap, const TRect& r) {
   std::vector<TPixel> rows(static_cast<std::size_t>(r.Width()) *
                            static_cast<std::size_t>(r.Height()));
-  bitmap.CopyRows(r, rows.data(), r.Width());
+  graphics::CopyRows(bitmap, r, rows.data(), r.Width());
   for (TPixel& pixel : rows) pixel = PixelToColor(pixel);  // GdkRGB takes R, G, B, unused
   gdk_draw_rgb_32_image(window, gc, r.Left, r.Top, r.Width(), r.Height(), GDK_RGB_DITHER_NONE,
                         reinterpret_cast<const guchar*>(rows.data()), r.Width() * 4);
@@ -168,14 +166,13 @@ void TImage::Show(const TBitmapChange& change) {
   }
   const TRect picture{0, 0, bitmap_.Width(), bitmap_.Height()};
   std::vector<TRect> parts;
-  TRect extent{INT32_MAX, INT32_MAX, 0, 0};
+  TRect extent;
   std::int64_t area = 0;
   for (const TRect& r : change.repaint) {
     const TRect part = Intersect(r, picture);
     if (part.IsEmpty()) continue;
     parts.push_back(part);
-    extent = {std::min(extent.Left, part.Left), std::min(extent.Top, part.Top),
-              std::max(extent.Right, part.Right), std::max(extent.Bottom, part.Bottom)};
+    extent = Union(extent, part);
     area += std::int64_t{part.Width()} * part.Height();
   }
   const bool remade = !frame_ || !frame_->Fits(bitmap_);

@@ -1,26 +1,10 @@
 #include "platform/x_frame.h"
 
-#include <X11/Xlib-xcb.h>
-#include <X11/Xutil.h>
 #include <gdk/gdkx.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
-#include <unistd.h>
-#include <xcb/xcb.h>
-#include <xcb/xcbext.h>
-
-#include <algorithm>
-#include <bit>
-#include <cstdlib>
-#include <cstring>
 
 namespace platform {
 
-using graphics::kTileHeight;
-using graphics::kTileWidth;
 using graphics::TBitmap;
-using graphics::TPixel;
-using graphics::TPixelConverter;
 using graphics::TRect;
 
 namespace {
@@ -32,338 +16,53 @@ namespace {
 // a sixth of its frames).
 constexpr std::size_t kBytesInFlight = 512 * 1024;
 
-void DestroyImage(XImage* image) {
-  if (!image) return;
-  image->data = nullptr;  // ours, not Xlib's to free
-  XDestroyImage(image);
-}
-
-// Sets the flags of the tiles of `r`, a rectangle of whole tiles (those at the picture's right
-// and bottom edges cut short), in `flags`, `across` tiles a row.
-void MarkTiles(const TRect& r, std::uint8_t value, std::vector<std::uint8_t>& flags,
-               std::int32_t across) {
-  for (std::int32_t ty = r.Top / kTileHeight; ty * kTileHeight < r.Bottom; ++ty)
-    for (std::int32_t tx = r.Left / kTileWidth; tx * kTileWidth < r.Right; ++tx)
-      flags[static_cast<std::size_t>(ty * across + tx)] = value;
-}
-
 }  // namespace
 
-TFramesInFlight::TFramesInFlight(Display* display, std::size_t budget)
-    : connection_(XGetXCBConnection(display)), budget_(budget) {}
-
-TFramesInFlight::~TFramesInFlight() {
-  for (const Frame& frame : frames_) xcb_discard_reply(connection_, frame.answer);
+TFrame::TFrame(const TXTarget& target, GcPtr gc) : target_(target), gc_(std::move(gc)) {
+  target_.gc = gc_.get();
 }
 
-void TFramesInFlight::Handled() {
-  bytes_ -= frames_.front().bytes;
-  frames_.pop_front();
-}
-
-void TFramesInFlight::Sent(std::size_t bytes) {
-  // Asked after what Xlib holds: the library hands its own requests on first.
-  frames_.push_back({xcb_get_input_focus(connection_).sequence, bytes});
-  bytes_ += bytes;
-  void* answer = nullptr;
-  while (frames_.size() > 1 &&
-         xcb_poll_for_reply(connection_, frames_.front().answer, &answer, nullptr) == 1) {
-    std::free(answer);
-    Handled();
-  }
-  while (frames_.size() > 1 && bytes_ - bytes > budget_) {
-    std::free(xcb_get_input_focus_reply(connection_, {frames_.front().answer}, nullptr));
-    Handled();
-  }
-}
+TFrame::~TFrame() = default;
 
 std::unique_ptr<TFrame> TFrame::Make(GdkWindow* window, const TBitmap& bitmap) {
   GdkVisual* visual = gdk_drawable_get_visual(window);
   if (bitmap.Width() <= 0 || bitmap.Height() <= 0 || visual->type != GDK_VISUAL_TRUE_COLOR)
     return nullptr;
-  std::unique_ptr<TFrame> frame(new TFrame);
-  frame->display_ = GDK_WINDOW_XDISPLAY(window);
-  frame->visual_ = GDK_VISUAL_XVISUAL(visual);
-  frame->depth_ = visual->depth;
-  frame->format_.redMask = visual->red_mask;
-  frame->format_.greenMask = visual->green_mask;
-  frame->format_.blueMask = visual->blue_mask;
-  frame->width_ = bitmap.Width();
-  frame->height_ = bitmap.Height();
-  frame->gc_ = XCreateGC(frame->display_, GDK_WINDOW_XID(window), 0, nullptr);
-  // Bits first without shared memory: taking a picture of other colours turns them into pixels.
-  const bool made =
-      frame->Share() || (!frame->shared_ && (frame->MakeBits() || frame->MakePixels()));
-  const TRect picture{0, 0, frame->width_, frame->height_};
-  if (!made || !frame->Take(bitmap, {&picture, 1})) return nullptr;
-  if (!frame->shared_) frame->inFlight_.emplace(frame->display_, kBytesInFlight);
+  TXTarget target;
+  target.display = GDK_WINDOW_XDISPLAY(window);
+  target.visual = GDK_VISUAL_XVISUAL(visual);
+  target.depth = visual->depth;
+  target.masks.redMask = visual->red_mask;
+  target.masks.greenMask = visual->green_mask;
+  target.masks.blueMask = visual->blue_mask;
+  target.width = bitmap.Width();
+  target.height = bitmap.Height();
+  GcPtr gc(XCreateGC(target.display, GDK_WINDOW_XID(window), 0, nullptr), TGcFree{target.display});
+  std::unique_ptr<TFrame> frame(new TFrame(target, std::move(gc)));
+
+  frame->sender_ = SendShared(frame->target_);
+  if (!frame->sender_) {
+    // Bits first without shared memory: taking a picture of other colours turns them into pixels.
+    TFramesInFlight& inFlight = frame->inFlight_.emplace(target.display, kBytesInFlight);
+    frame->sender_ = SendBits(frame->target_, inFlight);
+    if (!frame->sender_) frame->sender_ = SendPixels(frame->target_, inFlight);
+  }
+  const TRect picture{0, 0, target.width, target.height};
+  if (!frame->sender_ || !frame->Take(bitmap, {&picture, 1})) return nullptr;
   return frame;
 }
 
-const char* TFrame::FormName() const {
-  switch (form_) {
-    case Form::kShared:
-      return "pixels through shared memory";
-    case Form::kPixels:
-      return "pixels through the socket";
-    case Form::kBits:
-      return "bits through the socket";
-  }
-  return "";
-}
-
-bool TFrame::TakesPixelsOf(const XImage& image) {
-  if (image.bits_per_pixel % 8 != 0 || image.bits_per_pixel > 32) return false;
-  format_.bytesPerPixel = image.bits_per_pixel / 8;
-  format_.msbFirst = image.byte_order == MSBFirst;
-  converter_.emplace(format_);
-  return converter_->Valid();
-}
-
-bool TFrame::Share() {
-  if (!XShmQueryExtension(display_)) return false;
-  // Rows a whole number of cache lines long, each image on pages of its own: the rows of every
-  // tile then start on a line, and are written around the caches a line at a time.
-  const auto lineWidth = static_cast<unsigned>((width_ + 15) / 16 * 16);
-  auto create = [&] {
-    return XShmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr,
-                           &segment_, lineWidth, static_cast<unsigned>(height_));
-  };
-  XImage* image = create();
-  if (!image) return false;
-  if (!TakesPixelsOf(*image)) {
-    XDestroyImage(image);
-    return false;
-  }
-  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  const std::size_t imageBytes =
-      static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height_);
-  const std::size_t bytes = (imageBytes + page - 1) / page * page;
-  segment_.shmid = shmget(IPC_PRIVATE, 2 * bytes, IPC_CREAT | 0600);
-  if (segment_.shmid < 0) {
-    XDestroyImage(image);
-    return false;
-  }
-  void* memory = shmat(segment_.shmid, nullptr, 0);
-  bool attached = false;
-  if (memory != reinterpret_cast<void*>(-1)) {
-    segment_.shmaddr = static_cast<char*>(memory);
-    segment_.readOnly = False;
-    // A server on another machine refuses the segment; the refusal comes as an X error.
-    gdk_error_trap_push();
-    XShmAttach(display_, &segment_);
-    XSync(display_, False);
-    attached = gdk_error_trap_pop() == 0;
-  }
-  // Marked for removal at once: it goes when both sides have detached, even if we crash.
-  shmctl(segment_.shmid, IPC_RMID, nullptr);
-  if (!attached) {
-    if (memory != reinterpret_cast<void*>(-1)) shmdt(memory);
-    XDestroyImage(image);
-    segment_ = {};
-    return false;
-  }
-  image->data = segment_.shmaddr;
-  images_[0] = image;
-  images_[1] = create();
-  shared_ = true;  // from here on the destructor lets go of the segment
-  form_ = Form::kShared;
-  if (!images_[1]) return false;
-  images_[1]->data = segment_.shmaddr + bytes;
-  tilesAcross_ = (width_ + kTileWidth - 1) / kTileWidth;
-  otherLacks_.assign(static_cast<std::size_t>(tilesAcross_) *
-                         static_cast<std::size_t>((height_ + kTileHeight - 1) / kTileHeight),
-                     0);
-  completionType_ = XShmGetEventBase(display_) + ShmCompletion;
-  gdk_window_add_filter(nullptr, Completed, this);
-  return true;
-}
-
-bool TFrame::MakeBits() {
-  XImage* image =
-      XCreateImage(display_, visual_, 1, XYBitmap, 0, nullptr, static_cast<unsigned>(width_),
-                   static_cast<unsigned>(height_), 32, 0);
-  if (!image) return false;
-  // Bits in the order they are written: byte by byte, Xlib reorders them for the server if it
-  // wants another.
-  image->byte_order = image->bitmap_bit_order;
-  bits_.resize(static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height_));
-  image->data = reinterpret_cast<char*>(bits_.data());
-  images_[0] = image;
-  form_ = Form::kBits;
-  // A TrueColor visual's white has every bit of its masks set, its black none.
-  XSetForeground(display_, gc_, format_.redMask | format_.greenMask | format_.blueMask);
-  XSetBackground(display_, gc_, 0);
-  return true;
-}
-
-bool TFrame::MakePixels() {
-  XImage* image =
-      XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr,
-                   static_cast<unsigned>(width_), static_cast<unsigned>(height_), 32, 0);
-  if (!image) return false;
-  if (!TakesPixelsOf(*image)) {
-    XDestroyImage(image);
-    return false;
-  }
-  pixels_.resize(static_cast<std::size_t>(image->bytes_per_line) *
-                 static_cast<std::size_t>(height_));
-  image->data = reinterpret_cast<char*>(pixels_.data());
-  images_[0] = image;
-  form_ = Form::kPixels;
-  return true;
-}
-
-int TFrame::ImageAt(unsigned long offset) const {
-  return images_[1] && offset == static_cast<unsigned long>(images_[1]->data - segment_.shmaddr)
-             ? 1
-             : 0;
-}
-
-bool TFrame::IsCompletion(const XEvent& event) const {
-  return event.type == completionType_ &&
-         reinterpret_cast<const XShmCompletionEvent&>(event).shmseg == segment_.shmseg;
-}
-
-GdkFilterReturn TFrame::Completed(GdkXEvent* xevent, GdkEvent*, gpointer self) noexcept {
-  auto& frame = *static_cast<TFrame*>(self);
-  const auto& event = *static_cast<const XEvent*>(xevent);
-  if (!frame.IsCompletion(event)) return GDK_FILTER_CONTINUE;
-  unsigned& inFlight = frame.batchesInFlight_[frame.ImageAt(
-      reinterpret_cast<const XShmCompletionEvent&>(event).offset)];
-  if (inFlight > 0) --inFlight;
-  return GDK_FILTER_REMOVE;
-}
-
-Bool TFrame::IsOurCompletion(Display*, XEvent* event, XPointer self) noexcept {
-  return reinterpret_cast<const TFrame*>(self)->IsCompletion(*event) ? True : False;
-}
-
-TFrame::~TFrame() {
-  if (gc_) XFreeGC(display_, gc_);
-  if (shared_) {
-    if (completionType_) gdk_window_remove_filter(nullptr, Completed, this);
-    XShmDetach(display_, &segment_);
-    XFlush(display_);  // the server lets go of the segment now, not at its next request
-    shmdt(segment_.shmaddr);
-  }
-  DestroyImage(images_[0]);
-  DestroyImage(images_[1]);
-}
-
-void TFrame::WaitUntilRead(int image) {
-  if (batchesInFlight_[image] == 0) return;
-  // After the round trip the server is done with every request, and the events it sent for
-  // them wait in the queue: taken out here, so that they are not counted again later.
-  XSync(display_, False);
-  XEvent event;
-  while (XCheckIfEvent(display_, &event, IsOurCompletion, reinterpret_cast<XPointer>(this))) {
-  }
-  batchesInFlight_[0] = batchesInFlight_[1] = 0;
-}
-
-void TFrame::CopyPixels(const TBitmap& bitmap, const TRect& r, XImage* image) {
-  const int bytes = converter_->BytesPerPixel();
-  char* const at = image->data + std::ptrdiff_t{r.Top} * image->bytes_per_line + r.Left * bytes;
-  if (converter_->Identity() && image->bytes_per_line % 4 == 0) {
-    // The server reads a shared image next, from its own processor: the rows need no room in
-    // this one's caches.
-    bitmap.CopyRows(r, reinterpret_cast<TPixel*>(at), image->bytes_per_line / 4, shared_);
-    return;
-  }
-  const auto width = static_cast<std::size_t>(r.Width());
-  rows_.resize(width * static_cast<std::size_t>(r.Height()));
-  bitmap.CopyRows(r, rows_.data(), r.Width());
-  for (std::int32_t y = 0; y < r.Height(); ++y)
-    converter_->Write(
-        rows_.data() + static_cast<std::size_t>(y) * width, width,
-        reinterpret_cast<std::uint8_t*>(at) + std::ptrdiff_t{y} * image->bytes_per_line);
-}
-
-// The tiles the other image lacks, each row of them as one run.
-void TFrame::CopyLackingTiles(const XImage& from, XImage& to) const {
-  const std::int32_t tilesDown = (height_ + kTileHeight - 1) / kTileHeight;
-  for (std::int32_t ty = 0; ty < tilesDown; ++ty) {
-    const std::uint8_t* row = otherLacks_.data() + ty * tilesAcross_;
-    for (std::int32_t tx = 0; tx < tilesAcross_;) {
-      if (!row[tx]) {
-        ++tx;
-        continue;
-      }
-      const std::int32_t start = tx;
-      while (tx < tilesAcross_ && row[tx]) ++tx;
-      const std::int32_t left = start * kTileWidth, right = std::min(tx * kTileWidth, width_);
-      const int bytes = converter_->BytesPerPixel();
-      for (std::int32_t y = ty * kTileHeight; y < std::min((ty + 1) * kTileHeight, height_); ++y) {
-        const std::ptrdiff_t at = std::ptrdiff_t{y} * from.bytes_per_line + left * bytes;
-        std::memcpy(to.data + at, from.data + at, static_cast<std::size_t>((right - left) * bytes));
-      }
-    }
-  }
-}
-
 bool TFrame::Take(const TBitmap& bitmap, std::span<const TRect> changed) {
-  switch (form_) {
-    case Form::kShared: {
-      // Changes come in whole tiles: each is either taken from the bitmap or kept as it is.
-      if (batchesInFlight_[current_] > 0) {
-        const int next = 1 - current_;
-        WaitUntilRead(next);
-        for (const TRect& r : changed) MarkTiles(r, 0, otherLacks_, tilesAcross_);
-        CopyLackingTiles(*images_[current_], *images_[next]);
-        std::fill(otherLacks_.begin(), otherLacks_.end(), std::uint8_t{0});
-        current_ = next;
-      }
-      for (const TRect& r : changed) {
-        CopyPixels(bitmap, r, images_[current_]);
-        MarkTiles(r, 1, otherLacks_, tilesAcross_);
-      }
-      return true;
-    }
-    case Form::kBits:
-      for (const TRect& r : changed) {
-        const TRect bytes{r.Left / 8 * 8, r.Top, r.Right, r.Bottom};
-        XImage* image = images_[0];
-        if (!bitmap.CopyRowBits(bytes,
-                                bits_.data() + r.Top * image->bytes_per_line + bytes.Left / 8,
-                                image->bytes_per_line, image->bitmap_bit_order == MSBFirst)) {
-          // Another colour came in: from now on the picture goes as pixels.
-          DestroyImage(image);
-          images_[0] = nullptr;
-          bits_ = {};
-          if (!MakePixels()) return false;
-          const TRect picture{0, 0, width_, height_};
-          return Take(bitmap, {&picture, 1});
-        }
-      }
-      return true;
-    case Form::kPixels:
-      for (const TRect& r : changed) CopyPixels(bitmap, r, images_[0]);
-      return true;
-  }
-  return true;
+  if (sender_->Take(bitmap, changed)) return true;
+  // Another colour came in: from now on the picture goes as pixels. The bits go first.
+  sender_.reset();
+  if (inFlight_) sender_ = SendPixels(target_, *inFlight_);
+  const TRect picture{0, 0, target_.width, target_.height};
+  return sender_ && sender_->Take(bitmap, {&picture, 1});
 }
 
 void TFrame::Put(GdkWindow* window, std::span<const TRect> parts) {
-  XImage* image = images_[current_];
-  std::size_t bytes = 0;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const TRect& r = parts[i];
-    const auto width = static_cast<unsigned>(r.Width()), height = static_cast<unsigned>(r.Height());
-    if (shared_) {
-      const bool last = i + 1 == parts.size();
-      XShmPutImage(display_, GDK_WINDOW_XID(window), gc_, image, r.Left, r.Top, r.Left, r.Top,
-                   width, height, last ? True : False);
-      if (last) ++batchesInFlight_[current_];
-    } else {
-      XPutImage(display_, GDK_WINDOW_XID(window), gc_, image, r.Left, r.Top, r.Left, r.Top, width,
-                height);
-      const std::size_t bits =
-          form_ == Form::kBits ? 1 : static_cast<unsigned>(image->bits_per_pixel);
-      bytes += (width * bits + 31) / 32 * 4 * height;
-    }
-  }
-  if (inFlight_ && !parts.empty()) inFlight_->Sent(bytes);
+  sender_->Put(GDK_WINDOW_XID(window), parts);
 }
 
 }  // namespace platform

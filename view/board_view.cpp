@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "cpu/clones.h"
+#include "graphics/canvas.h"
 
 namespace view {
 namespace {
@@ -64,7 +65,7 @@ std::int32_t FitCellSize(std::int32_t columns, std::int32_t rows, std::int32_t w
 std::int32_t DrawBoard(const life::Board& board, graphics::TBitmap& bitmap,
                        std::int32_t controlWidth, std::int32_t controlHeight) {
   const std::int32_t columns = board.BoardWidth(), rows = board.BoardHeight();
-  graphics::TCanvas& canvas = bitmap.Canvas();
+  graphics::TCanvas canvas(bitmap);
   bitmap.BeginUpdate();
   const std::int32_t cellSize = FitCellSize(columns, rows, controlWidth, controlHeight);
   bitmap.SetWidth(columns * cellSize);

@@ -1,0 +1,103 @@
+#include "graphics/rows.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "graphics/canvas.h"
+
+namespace graphics {
+namespace {
+
+// Rows for display: any rectangle, at any offset and of any size (the copy goes by blocks of
+// columns), lands in the rows given, and nothing outside them is touched.
+TEST(Rows, CopyRowsGivesEveryRectangleRowByRow) {
+  TBitmap b;
+  TCanvas canvas(b);
+  b.SetSize(23, 17);
+  for (std::int32_t x = 0; x < 23; ++x)
+    for (std::int32_t y = 0; y < 17; ++y) {
+      canvas.Brush.Color =
+          RGBToColor(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 7);
+      canvas.FillRect(x, y, x + 1, y + 1);
+    }
+  const TRect rects[] = {
+      {0, 0, 23, 17}, {1, 2, 22, 15}, {5, 3, 9, 7}, {6, 0, 7, 17}, {3, 16, 20, 17}};
+  // Bypassing the cache, the rows start 16-byte aligned, as it needs; otherwise they do not.
+  for (const bool bypassCache : {false, true})
+    for (const TRect& r : rects) {
+      constexpr std::ptrdiff_t kStride = 32;
+      const std::ptrdiff_t lead = bypassCache ? 4 : 1;  // columns and rows before the copy
+      alignas(64) TPixel out[kStride * 24];
+      std::fill(std::begin(out), std::end(out), TPixel{0xdeadbeef});
+      CopyRows(b, r, out + lead * kStride + lead, kStride, bypassCache);
+      for (std::ptrdiff_t i = 0; i < kStride * 24; ++i) {
+        const std::int32_t x = static_cast<std::int32_t>(i % kStride - lead) + r.Left,
+                           y = static_cast<std::int32_t>(i / kStride - lead) + r.Top;
+        const bool inside = x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom &&
+                            i % kStride >= lead && i / kStride >= lead;
+        ASSERT_EQ(out[i], inside ? ColorToPixel(b.Pixel(x, y)) : TPixel{0xdeadbeef})
+            << (bypassCache ? "around the cache, " : "") << "rectangle " << r.Left << ',' << r.Top
+            << ' ' << r.Right << ',' << r.Bottom << ", output pixel " << i % kStride << ','
+            << i / kStride;
+      }
+    }
+}
+
+TEST(Rows, CopyRowBitsGivesABlackAndWhitePictureAsBits) {
+  TBitmap b;
+  TCanvas canvas(b);
+  b.SetSize(45, 21);
+  std::mt19937 random(7);
+  for (std::int32_t x = 0; x < 45; ++x)
+    for (std::int32_t y = 0; y < 21; ++y) {
+      canvas.Brush.Color = random() % 2 ? clWhite : clBlack;
+      canvas.FillRect(x, y, x + 1, y + 1);
+    }
+  // The whole picture, one ending inside a byte, one inside, one a single row and column.
+  const TRect rects[] = {{0, 0, 45, 21}, {8, 3, 37, 20}, {16, 0, 24, 21}, {40, 20, 41, 21}};
+  for (const bool msbFirst : {false, true})
+    for (const TRect& r : rects) {
+      constexpr std::ptrdiff_t kStride = 9;
+      std::vector<std::uint8_t> out(kStride * 23, 0xa5);
+      ASSERT_TRUE(CopyRowBits(b, r, out.data() + kStride + 1, kStride, msbFirst));
+      const std::int32_t bytes = (r.Width() + 7) / 8;
+      for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(out.size()); ++i) {
+        const std::int32_t column = static_cast<std::int32_t>(i % kStride) - 1,
+                           row = static_cast<std::int32_t>(i / kStride) - 1;
+        unsigned expected = 0xa5;  // untouched outside the rectangle's bytes
+        if (column >= 0 && column < bytes && row >= 0 && row < r.Height()) {
+          expected = 0;
+          for (std::int32_t bit = 0; bit < 8; ++bit) {
+            const std::int32_t x = r.Left + column * 8 + bit;
+            if (x < r.Right && b.Pixel(x, r.Top + row) == clWhite)
+              expected |= 1u << (msbFirst ? 7 - bit : bit);
+          }
+        }
+        ASSERT_EQ(out[static_cast<std::size_t>(i)], expected)
+            << (msbFirst ? "MSB" : "LSB") << " first, rectangle " << r.Left << ',' << r.Top << ' '
+            << r.Right << ',' << r.Bottom << ", byte " << column << " of row " << row;
+      }
+    }
+}
+
+TEST(Rows, CopyRowBitsRefusesAnyOtherColour) {
+  // Grey, and colours one bit away from black or white in the lowest or the highest channel.
+  const TColor others[] = {RGBToColor(128, 128, 128), RGBToColor(1, 0, 0), RGBToColor(0, 0, 1),
+                           RGBToColor(255, 255, 254), RGBToColor(254, 255, 255)};
+  for (const TColor other : others) {
+    TBitmap b;
+    TCanvas canvas(b);
+    b.SetSize(20, 40);
+    canvas.Brush.Color = other;
+    canvas.FillRect(17, 33, 18, 34);
+    std::vector<std::uint8_t> out(3 * 40);
+    EXPECT_FALSE(CopyRowBits(b, {0, 0, 20, 40}, out.data(), 3, false)) << std::hex << other;
+    EXPECT_TRUE(CopyRowBits(b, {0, 0, 16, 40}, out.data(), 3, false)) << "outside the rectangle";
+  }
+}
+
+}  // namespace
+}  // namespace graphics
