@@ -18,10 +18,12 @@ SPLASH_SIZE = SPLASH_LAYOUT.client_size()
 PAUSE_SHOT = 1.0  # seconds after the click at which the pause is looked at
 TYPED_WIDTH, TYPED_HEIGHT = "45", "33"  # typed while the title window shows
 
-# When the title window goes after the windows appeared at start-up (seconds): timers fire
-# late under load, never early; polling adds ~40 ms, and the start is the first sight of
-# either window, which the window manager maps a little after the program asked.
-STARTUP_HIDE = (TITLE_SECONDS - 0.6, TITLE_SECONDS + 1.5)
+# When the title window goes at start-up (seconds). Timers fire late under load, never early,
+# and the program starts its timer after it was launched: no sooner than the period after the
+# launch (less a little for two clocks read apart). Polling adds ~40 ms, and a loaded machine
+# maps the windows late: no later than this after the first sight of either window.
+STARTUP_HIDE_AFTER_LAUNCH = TITLE_SECONDS - 0.05
+STARTUP_HIDE_AFTER_SIGHT = TITLE_SECONDS + 1.5
 
 
 def check_title_window(sc, w, picture, wid=None):
@@ -63,6 +65,7 @@ def body(sc, w):
     url, pause = sc.facts.page_address, sc.facts.title_pause
     d.browser.install()
     picture = w.splash.picture()
+    launched = time.monotonic()
     w.launch()
     with WindowWatcher(d) as watch:
         sc.step("start-up: the title window over the main window")
@@ -81,9 +84,12 @@ def body(sc, w):
         hidden = watch.hidden(SPLASH, appeared, 10)
         sc.ok(hidden is not None, "the title window is still up 10 s after start")
         sc.step(f"  title window hidden {hidden - start:.2f} s after the windows appeared")
-        sc.ok(STARTUP_HIDE[0] <= hidden - start <= STARTUP_HIDE[1],
-              f"title window hidden {hidden - start:.2f} s after start, expected "
-              f"{STARTUP_HIDE[0]:.1f}..{STARTUP_HIDE[1]:.1f}")
+        sc.ok(hidden - launched >= STARTUP_HIDE_AFTER_LAUNCH,
+              f"title window hidden {hidden - launched:.2f} s after the launch, expected "
+              f"at least {STARTUP_HIDE_AFTER_LAUNCH:.2f}")
+        sc.ok(hidden - start <= STARTUP_HIDE_AFTER_SIGHT,
+              f"title window hidden {hidden - start:.2f} s after the windows appeared, expected "
+              f"at most {STARTUP_HIDE_AFTER_SIGHT:.1f}")
         taken = watch.focus_taken(SPLASH, MAIN_TITLE, start - 1, hidden)
         sc.ok(taken is None, f"start-up: {taken}")
         sc.step("  the keyboard stayed with the main window")
