@@ -70,7 +70,7 @@ run: release
 	fi
 	./build/orvanto
 
-# Every check, in two lanes side by side, each step timed and a table of the steps printed at the
+# Every check, in three lanes side by side, each step timed and a table of the steps printed at the
 # end (tools/test-all): warnings as errors, every test, the GUI path under valgrind; the program
 # and its tests built by clang as well, warnings as errors, with every test but the long GUI
 # scenarios run (the g++ and sanitizer builds run those); the art generator built so it cannot
@@ -84,8 +84,8 @@ test: deps
 	JOBS=$(JOBS) tools/test-all
 
 # The quick loop while working on the code: the format check, the g++ build with warnings as
-# errors, and its tests (GUI scenarios included), two a core: the scenarios mostly wait for the
-# screen, as `make test` runs two suites of them side by side.
+# errors, and its tests (GUI scenarios included), two a core: the scenarios wait for the screen
+# about half their time, as `make test`, which runs two suites of them side by side, shows.
 check: deps format-check-only
 	tools/configure build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTO_WERROR=ON
 	cmake --build build-test -j $(JOBS)
