@@ -3,8 +3,6 @@
 
 #include <memory>
 
-typedef struct _GtkWidget GtkWidget;
-
 namespace platform {
 
 class TForm;
@@ -20,11 +18,8 @@ class TBusyCursor {
   TBusyCursor& operator=(const TBusyCursor&) = delete;
 
  private:
-  struct WidgetUnref {
-    void operator()(GtkWidget* widget) const noexcept;
-  };
-  // A reference to the window while the cursor is set.
-  std::unique_ptr<GtkWidget, WidgetUnref> window_;
+  struct TShown;
+  std::unique_ptr<TShown> shown_;  // none where the window was not realised
 };
 
 }  // namespace platform
