@@ -6,6 +6,7 @@ import subprocess
 import time
 
 from .polling import poll_until
+from .processes import session_members
 from .report import TestFailure, read_log
 from .xlib import XDisplay
 
@@ -103,6 +104,11 @@ class WindowManager:
 
             poll_until(taken_in, 30, failure=failure("a window mapped was not taken in"))
             x.destroy_window(probe)
+
+    def pids(self):
+        """Every process of the window manager's session while it runs: with xfwm4, its D-Bus
+        daemon and settings daemon as well, which serve it alone."""
+        return session_members(self.process.pid) if self.process else []
 
     def stop(self):
         if self.process:
