@@ -1,5 +1,6 @@
 """The window managers a desktop can run, and one of them running on a private X server."""
 
+import contextlib
 import os
 import signal
 import subprocess
@@ -36,7 +37,8 @@ def window_manager(name=None):
 
 def stop_group(proc, timeout=10):
     """Ends a process started with a session of its own, and everything in its process group
-    (a member that outlived the polite request as well)."""
+    (a member that outlived the polite request as well); returns once no process of the session
+    is left. The members end after the leader (xfwm4 a moment after dbus-run-session)."""
     for sig in (signal.SIGTERM, signal.SIGKILL):
         try:
             os.killpg(proc.pid, sig)
@@ -46,6 +48,10 @@ def stop_group(proc, timeout=10):
             proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             pass
+    if poll_until(lambda: not session_members(proc.pid), timeout) is None:
+        for pid in session_members(proc.pid):  # one that left the group, or would not end
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, signal.SIGKILL)
 
 
 class WindowManager:
