@@ -4,9 +4,12 @@ picture, for the largest board at one pixel a cell (874 x 607) and the default b
 (60 x 60), young (the first second after a fill) and later (a second past generation 600), on
 one display path: a window manager, an X server with or without MIT-SHM, or a slow link between
 the program and the server. A run is stopped with Arresto and the generation it left on screen
-is found by the engine, so nothing inside the program is trusted. The program's processor time
-per generation (user + system, from /proc) is measured over a longer run of the large board,
-and again while its window is iconified.
+is found by the engine, so nothing inside the program is trusted. The processor time per
+generation (user + system, from /proc) of the program, the X server and the window manager (its
+whole session: xfwm4's D-Bus and settings daemons too) and their sum, the whole desktop's, is
+measured over a longer run of the large board, and again while its window is iconified. The slow
+link's relay is shown apart, outside the sum: it stands for the network, not for a part of the
+desktop.
 
     PYTHONPATH=tests/gui python3 bench/pace.py [--wm WM] [--no-shm] [--link-mbit M] \\
         [--cpu-seconds S] ORVANTO EXPECTED_BOARD"""
@@ -17,7 +20,8 @@ import sys
 import time
 
 from harness import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, TXT_HEIGHT, TXT_TIMER, TXT_WIDTH, Desktop,
-                     Engine, MainWindow, TestFailure, add_wm_option, cpu_seconds)
+                     Engine, MainWindow, TestFailure, add_wm_option, processor_time_used,
+                     processor_times)
 
 BOARDS = [(874, 607), (60, 60)]
 LATER = 600        # the later pace is measured past this generation
@@ -62,14 +66,20 @@ def pace(w, columns, rows):
     return young / seconds, (later - generation) / seconds_later
 
 
+# The parts of the desktop whose processor time is summed, and the link's relay, shown apart.
+DESKTOP_PARTS = ("program", "X server", "window manager")
+WHOLE = "whole desktop"
+LINK = "link"
+
+
 def cpu_per_generation(w, seconds, iconify=False):
-    """Milliseconds of the program's processor time per generation of 874 x 607 at 1 ms, and
-    generations a second. With `iconify` the window is iconified for the run but its first and
-    last moments (its buttons are clicked while it is shown), and the generations are counted
-    from the picture once it is shown again."""
+    """Milliseconds of processor time per generation of 874 x 607 at 1 ms, {part: ms} for each
+    part of the desktop, the whole desktop and the link where there is one, and generations a
+    second. With `iconify` the window is iconified for the run but its first and last moments
+    (its buttons are clicked while it is shown), and the generations are counted from the
+    picture once it is shown again."""
     run = Run(w, 874, 607)
-    pid = w.d.program.proc.pid
-    before = cpu_seconds(pid)
+    before = processor_times(w.d.processes())
     start = w.timed_click(BTN_AVVIO)["mono"][1]
     if iconify:
         w.iconify()
@@ -77,9 +87,24 @@ def cpu_per_generation(w, seconds, iconify=False):
     if iconify:
         w.restore()
     stop = w.timed_click(BTN_ARRESTO)["mono"][0]
-    used = cpu_seconds(pid) - before
+    used = processor_time_used(before, processor_times(w.d.processes()))
     generations = run.shown_generation()
-    return 1000 * used / generations, generations / (stop - start)
+    ms = {part: 1000 * used[part] / generations for part in used}
+    ms[WHOLE] = sum(ms[part] for part in DESKTOP_PARTS)
+    return ms, generations / (stop - start)
+
+
+def cpu_table(rows):
+    """Lines of a table of processor time per generation: `rows` [(label, {column: ms})], the
+    columns in the order of the first row's."""
+    columns = [c for c in (*DESKTOP_PARTS, WHOLE, LINK) if c in rows[0][1]]
+    width = max(len(label) for label, _ in rows) + 2
+    lines = ["  processor time a generation of 874 x 607, ms"
+             + (" (the link's relay outside the whole desktop)" if LINK in columns else ""),
+             " " * (4 + width) + "  ".join(columns)]
+    for label, ms in rows:
+        lines.append(f"    {label:<{width}}" + "  ".join(f"{ms[c]:>{len(c)}.3f}" for c in columns))
+    return lines
 
 
 def main():
@@ -109,11 +134,11 @@ def main():
         print(f"  pace of 874 x 607 against 60 x 60: young {big[0] / small[0]:.2f}   "
               f"later {big[1] / small[1]:.2f}")
         if a.cpu_seconds > 0:
+            rows = []
             for iconify in (False, True):
                 ms, rate = cpu_per_generation(w, a.cpu_seconds, iconify)
-                print(f"  processor time a generation of 874 x 607"
-                      f"{' (window iconified)' if iconify else ''}: {ms:.3f} ms "
-                      f"({rate:.0f} generations a second)")
+                rows.append((f"{'iconified' if iconify else 'shown'}, {rate:.0f} a second", ms))
+            print("\n".join(cpu_table(rows)))
     return 0
 
 

@@ -5,7 +5,8 @@
 // plain C++ built several times, and the dynamic loader picks its copy once, when the program
 // starts (an ifunc), so a call costs what any call through the PLT costs. The copies are
 // vectorised by the compiler; nothing here is written in intrinsics. Elsewhere than on x86-64
-// there is one copy, built for the architecture's baseline (NEON on arm64, for one).
+// there is one copy, built for the architecture's baseline (NEON on arm64, for one), and so there
+// is in clang builds (below).
 //
 // CPU_X86_64 (set by CMake with the cpu library) is 1 on x86-64 and 0 elsewhere: the one name the
 // program's code asks, the same choice that adds the files of x86-64 intrinsics to the build.
@@ -22,17 +23,25 @@
 #define ORVANTO_WIDEST_VECTORS 512
 #endif
 
-// Clang 14 builds a target_clones function that was declared before without the attribute (a
-// step declared in its header) as one copy for AVX2 and no choice at all, which faults on an older
-// processor: clang builds (the tests' second compiler, the fuzzers) take one baseline copy.
-#if defined(__clang__) || !CPU_X86_64
+// Clang builds (the tests' second compiler, the fuzzers) take one baseline copy: no clang of
+// Debian 12 builds ours right (tools/check-clones would tell one that does).
+// - Clang 14 to 16 build a definition whose plain declaration stands in another block of the same
+//   namespace (a step's, in its header) as one AVX-512 copy under the plain name, silently.
+// - So every declaration needs the attribute (GCC's must not have it: its callers then build
+//   resolvers naming copies local to the definition's file). Clang 14's callers in other files
+//   then call the resolver itself, which runs nothing; clang 15 and 16 build and pick the steps'
+//   copies right, on each level.
+// - But clang 15 and 16 never build a template that a copy's body alone instantiates through
+//   another template: the painter's copies (view/board_view.cpp) call TColumns<kSize>'s
+//   constructor, which is missing at link time. Clang 14 builds it, but gives an inline function
+//   used in two files two strong resolvers. Function templates and lambdas are refused by all
+//   three.
+#if defined(__clang__) || !CPU_X86_64 || ORVANTO_WIDEST_VECTORS < 256
 #define CPU_CLONES
 #elif ORVANTO_WIDEST_VECTORS >= 512
 #define CPU_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#elif ORVANTO_WIDEST_VECTORS >= 256
-#define CPU_CLONES __attribute__((target_clones("avx2", "default")))
 #else
-#define CPU_CLONES
+#define CPU_CLONES __attribute__((target_clones("avx2", "default")))
 #endif
 
 namespace cpu {

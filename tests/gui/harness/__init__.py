@@ -19,6 +19,7 @@ run_scenario, BTN_CASUALE, ...`); each name comes from the module that holds it:
                    link to it (slow_link.py, a process of its own)
     window_manager the window managers and one running
     program        the program in its sandbox, its exit and sanitizer reports
+    processes      the processes of a desktop's parts and the processor time they use
     browser        the fake web browser
     windows        the program's windows
     window_watcher a thread timing windows and the focus
@@ -42,7 +43,7 @@ from .layout import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, BTN_GENERAZIONE, BTN_I
                      TXT_TIMER, TXT_WIDTH)
 from .main_window import MainWindow
 from .polling import poll_until
-from .program import cpu_seconds
+from .processes import cpu_seconds, processor_time_used, processor_times, session_members
 from .report import Skip, TestFailure, log
 from .scenario import SKIPPED, Scenario, add_wm_option, run_scenario
 from .title_window import HIDDEN_AFTER_CLICK, SplashPicture, TitleWindow, wait_splash_drawn
@@ -62,7 +63,7 @@ __all__ = [
     "SPLASH_NAME_RE", "SPLASH_TITLE", "TITLE_SECONDS", "TXT_HEIGHT", "TXT_TIMER", "TXT_WIDTH",
     "MainWindow",
     "poll_until",
-    "cpu_seconds",
+    "cpu_seconds", "processor_time_used", "processor_times", "session_members",
     "Skip", "TestFailure", "log",
     "SKIPPED", "Scenario", "add_wm_option", "run_scenario",
     "HIDDEN_AFTER_CLICK", "SplashPicture", "TitleWindow", "wait_splash_drawn",

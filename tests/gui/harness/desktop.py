@@ -29,6 +29,8 @@ class Desktop:
         input    the mouse and the keyboard (Input)
         screen   screenshots (Screen)
         link     the SlowLink the program reaches the server through, or None
+
+    processes() names the pids of each of them that runs processes of its own.
     """
 
     SCREEN_W, SCREEN_H = XServer.SCREEN_W, XServer.SCREEN_H
@@ -84,6 +86,15 @@ class Desktop:
             self.failed = True
         self.close()
         return False
+
+    def processes(self):
+        """The pids of each part of the desktop that runs: {"program", "X server", "window
+        manager", and "link" where there is one: [pid]}."""
+        parts = {"program": self.program.pids(), "X server": self.server.pids(),
+                 "window manager": self.wm.pids()}
+        if self.link:
+            parts["link"] = self.link.pids()
+        return parts
 
     def close_desktop(self):
         """Ends the window manager and the X server (and so any client left on it)."""

@@ -5,19 +5,13 @@ import os
 import subprocess
 
 from .host import faketime_library
+from .processes import running
 from .report import TestFailure, read_log
 
 # Frozen wall clock: every "Casuale" of a run uses the same seed.
 FAKE_DATE = "2026-01-01 00:00:00"
 
 SANITIZER_MARKERS = ("ERROR: AddressSanitizer", "runtime error:")
-
-
-def cpu_seconds(pid):
-    """Processor time (user + system) that process `pid` has used so far."""
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 class Program:
@@ -70,6 +64,10 @@ class Program:
                                      stdout=subprocess.DEVNULL,
                                      stderr=open(self.stderr_path, "wb"))
         return self.proc
+
+    def pids(self):
+        """The program's process while it runs: [pid], else []."""
+        return running(self.proc)
 
     def stop(self):
         if self.proc and self.proc.poll() is None:

@@ -1,11 +1,13 @@
 """The window managers a desktop can run, and one of them running on a private X server."""
 
+import contextlib
 import os
 import signal
 import subprocess
 import time
 
 from .polling import poll_until
+from .processes import session_members
 from .report import TestFailure, read_log
 from .xlib import XDisplay
 
@@ -35,7 +37,8 @@ def window_manager(name=None):
 
 def stop_group(proc, timeout=10):
     """Ends a process started with a session of its own, and everything in its process group
-    (a member that outlived the polite request as well)."""
+    (a member that outlived the polite request as well); returns once no process of the session
+    is left. The members end after the leader (xfwm4 a moment after dbus-run-session)."""
     for sig in (signal.SIGTERM, signal.SIGKILL):
         try:
             os.killpg(proc.pid, sig)
@@ -45,6 +48,10 @@ def stop_group(proc, timeout=10):
             proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             pass
+    if poll_until(lambda: not session_members(proc.pid), timeout) is None:
+        for pid in session_members(proc.pid):  # one that left the group, or would not end
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, signal.SIGKILL)
 
 
 class WindowManager:
@@ -103,6 +110,11 @@ class WindowManager:
 
             poll_until(taken_in, 30, failure=failure("a window mapped was not taken in"))
             x.destroy_window(probe)
+
+    def pids(self):
+        """Every process of the window manager's session while it runs: with xfwm4, its D-Bus
+        daemon and settings daemon as well, which serve it alone."""
+        return session_members(self.process.pid) if self.process else []
 
     def stop(self):
         if self.process:

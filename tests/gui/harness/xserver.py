@@ -8,6 +8,7 @@ import subprocess
 import sys
 
 from .polling import poll_until
+from .processes import running
 from .report import TestFailure, read_log
 
 
@@ -69,6 +70,10 @@ class XServer:
         self.process, self.display = start_server(
             ["Xvfb", "-screen", "0", f"{width}x{height}x{self.depth}", "-nolisten", "tcp"]
             + self.args, None, os.path.join(self.dir, self.log), self.NAME)
+
+    def pids(self):
+        """The server's process while it runs: [pid], else []."""
+        return running(self.process)
 
     def stop(self):
         """Ends the server, and so every client left on it."""
@@ -167,6 +172,10 @@ class XephyrServer(XServer):
             raise TestFailure(f"Xephyr on {self.display} shows the monitors {found}, not "
                               f"{self.layout}")
 
+    def pids(self):
+        """Xephyr's process and its host's: both draw every picture."""
+        return super().pids() + self.host.pids()
+
     def stop(self):
         """Ends Xephyr, and so every client left on it, then its host."""
         super().stop()
@@ -196,6 +205,10 @@ class SlowLink:
         if not number.isdigit():
             raise TestFailure("the slow link did not start: " + read_log(self.dir, "link.log"))
         self.display = "127.0.0.1:" + number
+
+    def pids(self):
+        """The link's relay process while it runs: [pid], else []."""
+        return running(self.process)
 
     def stop(self):
         if self.process and self.process.poll() is None:
