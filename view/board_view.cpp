@@ -6,6 +6,10 @@
 #include "cpu/clones.h"
 #include "graphics/canvas.h"
 
+#if CPU_X86_64
+#include "view/dead_bits.h"
+#endif
+
 namespace view {
 namespace {
 
@@ -64,6 +68,33 @@ struct Painter {
   return bits;
 }
 
+// DeadBits for `words` whole words: in intrinsics for the widest vectors this processor runs on
+// x86-64, the plain loop elsewhere.
+#if CPU_X86_64
+TDeadBitsLoop ChooseDeadBits() {
+  switch (cpu::ClonesRun()) {
+    case cpu::Vectors::kAvx512:
+      return DeadBitsAvx512;
+    case cpu::Vectors::kAvx2:
+      return DeadBitsAvx2;
+    case cpu::Vectors::kBaseline:
+      break;
+  }
+  return DeadBitsSse2;
+}
+
+void DeadWords(const std::int32_t* cells, std::int32_t words, graphics::TBitWord* out) {
+  static_assert(sizeof(graphics::TBitWord) == sizeof(std::uint32_t) && graphics::kWordBits == 32);
+  static const TDeadBitsLoop loop = ChooseDeadBits();
+  loop(cells, words, out);
+}
+#else
+void DeadWords(const std::int32_t* cells, std::int32_t words, graphics::TBitWord* out) {
+  for (std::int32_t i = 0; i < words; ++i)
+    out[i] = DeadBits(cells + i * graphics::kWordBits, graphics::kWordBits);
+}
+#endif
+
 // Each of the 16 low bits twice, side by side.
 constexpr graphics::TBitWord Doubled(graphics::TBitWord x) {
   x = (x | x << 8) & 0x00ff00ffu;
@@ -81,15 +112,20 @@ struct ColumnBits {
   CPU_CLONES static void Make(const std::int32_t* column, std::int32_t rows, std::int32_t cellSize,
                               graphics::TBitWord* out) {
     constexpr std::int32_t kBits = graphics::kWordBits;
-    if constexpr (kSize == 1) {
-      std::int32_t i = 0;
-      for (; (i + 1) * kBits <= rows; ++i) out[i] = DeadBits(column + i * kBits, kBits);
-      if (i * kBits < rows) out[i] = DeadBits(column + i * kBits, rows - i * kBits);
-    } else if constexpr (kSize == 2) {
-      constexpr std::int32_t kHalf = kBits / 2;
-      std::int32_t i = 0;
-      for (; (i + 1) * kHalf <= rows; ++i) out[i] = Doubled(DeadBits(column + i * kHalf, kHalf));
-      if (i * kHalf < rows) out[i] = Doubled(DeadBits(column + i * kHalf, rows - i * kHalf));
+    if constexpr (kSize == 1 || kSize == 2) {
+      // A bit a cell, then for 2 px cells each bit doubled, from the last word back so that
+      // nothing is overwritten before it is read.
+      const std::int32_t whole = rows / kBits, cellWords = (rows + kBits - 1) / kBits;
+      DeadWords(column, whole, out);
+      if (whole < cellWords) out[whole] = DeadBits(column + whole * kBits, rows - whole * kBits);
+      if constexpr (kSize == 2) {
+        const std::int32_t words = (2 * rows + kBits - 1) / kBits;
+        for (std::int32_t i = cellWords - 1; i >= 0; --i) {
+          const graphics::TBitWord cells = out[i];
+          if (2 * i + 1 < words) out[2 * i + 1] = Doubled(cells >> 16);
+          out[2 * i] = Doubled(cells & 0xffffu);
+        }
+      }
     } else {
       // White, then the live cells' squares black.
       const std::int32_t height = rows * cellSize, words = (height + kBits - 1) / kBits;
