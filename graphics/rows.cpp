@@ -6,6 +6,7 @@
 #include "cpu/clones.h"
 
 #if CPU_X86_64
+#include "graphics/rows_bits.h"
 #include "graphics/rows_sse2.h"
 #endif
 
@@ -43,14 +44,30 @@ CPU_CLONES void CopyBitRowsPlain(const TBitWord* first, std::ptrdiff_t h, const 
   }
 }
 
+#if CPU_X86_64
+// The widest stores around the caches that this processor has and `out` and `stride` allow.
+TStreamBitRows StreamBitRowsFor(const TPixel* out, std::ptrdiff_t stride) {
+  static const cpu::Vectors vectors = cpu::ClonesRun();
+  auto aligned = [&](std::size_t bytes) {
+    return reinterpret_cast<std::uintptr_t>(out) % bytes == 0 &&
+           stride % static_cast<std::ptrdiff_t>(bytes / sizeof(TPixel)) == 0;
+  };
+  if (vectors == cpu::Vectors::kAvx512 && aligned(64)) return StreamBitRowsAvx512;
+  if (vectors != cpu::Vectors::kBaseline && aligned(32)) return StreamBitRowsAvx2;
+  if (aligned(16)) return StreamBitRowsSse2;
+  return nullptr;
+}
+#endif
+
 void CopyBitRows(const TBitmap& bitmap, const TRect& r, TPixel* out, std::ptrdiff_t stride,
                  bool bypassCache) {
   const TBitmap::TBitColumnsView columns = bitmap.BitColumns();
 #if CPU_X86_64
-  // Around the caches in SSE2 where the rows allow it; the same stores otherwise.
-  if (bypassCache && reinterpret_cast<std::uintptr_t>(out) % 16 == 0 && stride % 4 == 0) {
-    const std::ptrdiff_t right = StreamBitRowsBy16(columns.first, columns.stride, r.Left, r.Right,
-                                                   r.Top, r.Bottom, out, stride);
+  // Around the caches where the rows allow it; the same stores otherwise.
+  const TStreamBitRows stream = bypassCache ? StreamBitRowsFor(out, stride) : nullptr;
+  if (stream != nullptr) {
+    const std::ptrdiff_t right =
+        stream(columns.first, columns.stride, r.Left, r.Right, r.Top, r.Bottom, out, stride);
     CopyBitRowsPlain(columns.first, columns.stride,
                      {static_cast<std::int32_t>(right), r.Top, r.Right, r.Bottom},
                      out + (right - r.Left), stride);

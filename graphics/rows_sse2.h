@@ -18,11 +18,4 @@ std::ptrdiff_t CopyRowsByFour(const std::uint32_t* pixels, std::ptrdiff_t column
                               std::ptrdiff_t y2, std::uint32_t* out, std::ptrdiff_t stride,
                               bool bypassCache);
 
-// The same for a black and white picture (bitmap.h's bit columns, `columnStride` words apart) as
-// 0x00ffffff and 0 pixels, sixteen columns at a time: the rows are written around the caches,
-// so `out` and `stride` must keep them 16-byte aligned, and are in memory when it returns.
-std::ptrdiff_t StreamBitRowsBy16(const std::uint32_t* words, std::ptrdiff_t columnStride,
-                                 std::ptrdiff_t x1, std::ptrdiff_t x2, std::ptrdiff_t y1,
-                                 std::ptrdiff_t y2, std::uint32_t* out, std::ptrdiff_t stride);
-
 }  // namespace graphics

@@ -101,7 +101,8 @@ TEST(Rows, CopyRowBitsRefusesAnyOtherColour) {
 }
 
 // A black and white bitmap copies out exactly as a bitmap of colours holding the same picture:
-// as pixels, into rows at any offset (16-byte aligned or not, around the cache or not), and as
+// as pixels, into rows at any offset (64-, 32- or 16-byte aligned or not, around the cache or
+// not), and as
 // bits in either order. Sizes below, at and past a word of rows, a block of sixteen columns and a
 // byte of eight; rectangles starting and ending inside them.
 TEST(Rows, BlackAndWhiteCopiesOutAsColoursDo) {
@@ -124,23 +125,25 @@ TEST(Rows, BlackAndWhiteCopiesOutAsColoursDo) {
                            {0, h - 1, w, h},
                            {w / 2 / 8 * 8, 0, std::min(w, w / 2 / 8 * 8 + 19), h}};
     for (const TRect& r : rects) {
-      const std::ptrdiff_t stride = 88;
-      for (const std::ptrdiff_t lead : {0, 4, 5})
-        for (const bool bypassCache : {false, true}) {
-          // From a 64-byte line, so that lead 4 is 16-byte aligned and 5 is not.
-          const auto size = static_cast<std::size_t>(stride * (h + 1));
-          auto copy = [&](const TBitmap& bitmap) {
-            std::vector<TPixel> block(size + 16, 0xdeadbeef);
-            const std::size_t line =
-                (16 - reinterpret_cast<std::uintptr_t>(block.data()) / 4 % 16) % 16;
-            CopyRows(bitmap, r, block.data() + line + lead, stride, bypassCache);
-            return std::vector<TPixel>(block.begin() + static_cast<std::ptrdiff_t>(line),
-                                       block.begin() + static_cast<std::ptrdiff_t>(line + size));
-          };
-          ASSERT_EQ(copy(bits), copy(colors))
-              << w << 'x' << h << ", rectangle " << r.Left << ',' << r.Top << ' ' << r.Right << ','
-              << r.Bottom << ", lead " << lead << (bypassCache ? ", around the cache" : "");
-        }
+      // Rows a whole number of 64-byte lines apart or not: each width of vectors gets its stores.
+      for (const std::ptrdiff_t stride : {88, 96})
+        for (const std::ptrdiff_t lead : {0, 4, 5, 8})
+          for (const bool bypassCache : {false, true}) {
+            // From a 64-byte line, so that lead 8 is 32-byte aligned, 4 16-byte aligned and 5 not.
+            const auto size = static_cast<std::size_t>(stride * (h + 1));
+            auto copy = [&](const TBitmap& bitmap) {
+              std::vector<TPixel> block(size + 16, 0xdeadbeef);
+              const std::size_t line =
+                  (16 - reinterpret_cast<std::uintptr_t>(block.data()) / 4 % 16) % 16;
+              CopyRows(bitmap, r, block.data() + line + lead, stride, bypassCache);
+              return std::vector<TPixel>(block.begin() + static_cast<std::ptrdiff_t>(line),
+                                         block.begin() + static_cast<std::ptrdiff_t>(line + size));
+            };
+            ASSERT_EQ(copy(bits), copy(colors))
+                << w << 'x' << h << ", rectangle " << r.Left << ',' << r.Top << ' ' << r.Right
+                << ',' << r.Bottom << ", lead " << lead
+                << (bypassCache ? ", around the cache" : "");
+          }
       for (const bool msbFirst : {false, true}) {
         std::vector<std::uint8_t> want(static_cast<std::size_t>(12 * h), 0xa5), got = want;
         ASSERT_TRUE(CopyRowBits(colors, r, want.data(), 12, msbFirst));
