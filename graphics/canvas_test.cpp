@@ -68,6 +68,34 @@ struct Model {
   }
 };
 
+// What every round of painting must leave: the bitmap holds the model's picture; inside a
+// bracket (`bracket`) one announcement when anything changed, and when nothing did at most one
+// (a pixel stored over and back again counts as changed); every pixel that changed since
+// `before` inside what was announced since `announcedBefore`.
+::testing::AssertionResult HoldsAndAnnounces(TBitmap& b, Model& model,
+                                             const std::vector<TColor>& before,
+                                             const Announcements& seen, std::size_t announcedBefore,
+                                             bool bracket) {
+  for (std::int32_t y = 0; y < model.height; ++y)
+    for (std::int32_t x = 0; x < model.width; ++x)
+      if (b.Pixel(x, y) != model.At(x, y))
+        return ::testing::AssertionFailure() << "pixel " << x << ',' << y << " differs";
+  const std::size_t calls = seen.calls.size() - announcedBefore;
+  if (bracket && (calls > 1 || (calls == 0 && before != model.pixels)))
+    return ::testing::AssertionFailure() << calls << " announcements";
+  for (std::int32_t y = 0; y < model.height; ++y)
+    for (std::int32_t x = 0; x < model.width; ++x) {
+      if (before[static_cast<std::size_t>(y * model.width + x)] == model.At(x, y)) continue;
+      bool covered = false;
+      for (std::size_t call = announcedBefore; call < seen.calls.size(); ++call)
+        for (const TRect& r : seen.calls[call].repaint)
+          covered = covered || Announcements::Inside(r, x, y);
+      if (!covered)
+        return ::testing::AssertionFailure() << "change at " << x << ',' << y << " not announced";
+    }
+  return ::testing::AssertionSuccess();
+}
+
 // However a picture is painted (squares column after column as the board painter makes them,
 // through the canvas or through Squares(), scattered rectangles, one-pixel stores through
 // Pixels(), a mix, fills outside a bracket), the bitmap holds exactly the plain picture, and
@@ -156,29 +184,9 @@ void PaintEveryWay() {
     }
     if (way != 4) b.EndUpdate();
 
-    for (std::int32_t y = 0; y < kH; ++y)
-      for (std::int32_t x = 0; x < kW; ++x)
-        ASSERT_EQ(b.Pixel(x, y), model.At(x, y)) << "round " << round << " at " << x << ',' << y;
-    const bool changed = before != model.pixels;
-    // A bracket announces once when anything changed. When nothing did it may still announce
-    // (a pixel stored over and back again counts as changed), never more than once. Outside a
-    // bracket every fill that changes something is announced.
-    if (way != 4) {
-      if (changed)
-        ASSERT_EQ(seen.calls.size(), announcedBefore + 1) << round;
-      else
-        ASSERT_LE(seen.calls.size(), announcedBefore + 1) << round;
-    }
-    for (std::int32_t y = 0; y < kH; ++y)
-      for (std::int32_t x = 0; x < kW; ++x) {
-        if (before[static_cast<std::size_t>(y * kW + x)] == model.At(x, y)) continue;
-        bool covered = false;
-        for (std::size_t call = announcedBefore; call < seen.calls.size(); ++call)
-          for (const TRect& r : seen.calls[call].repaint)
-            covered = covered || Announcements::Inside(r, x, y);
-        ASSERT_TRUE(covered) << "round " << round << ": change at " << x << ',' << y
-                             << " not announced";
-      }
+    // Outside a bracket every fill that changes something is announced.
+    ASSERT_TRUE(HoldsAndAnnounces(b, model, before, seen, announcedBefore, way != 4))
+        << "round " << round;
   }
 }
 
@@ -238,15 +246,9 @@ void PaintBlackWhiteEveryWay() {
     }
     if (way != 2) b.EndUpdate();
 
-    for (std::int32_t y = 0; y < kH; ++y)
-      for (std::int32_t x = 0; x < kW; ++x)
-        ASSERT_EQ(b.Pixel(x, y), model.At(x, y)) << "round " << round << " at " << x << ',' << y;
-    if (way != 2) {
-      if (before != model.pixels)
-        ASSERT_EQ(seen.calls.size(), announcedBefore + 1) << round;
-      else
-        ASSERT_LE(seen.calls.size(), announcedBefore + 1) << round;
-    }
+    ASSERT_TRUE(HoldsAndAnnounces(b, model, before, seen, announcedBefore, way != 2))
+        << "round " << round;
+    if (way != 0) continue;
     auto changedAt = [&](std::int32_t x, std::int32_t y) {
       return before[static_cast<std::size_t>(y * kW + x)] != model.At(x, y);
     };
@@ -258,23 +260,13 @@ void PaintBlackWhiteEveryWay() {
             for (std::int32_t y = ty; y < std::min(ty + kTileHeight, kH); ++y)
               for (std::int32_t x = tx; x < std::min(tx + kTileWidth, kW); ++x)
                 any = any || changedAt(x, y);
-            ASSERT_TRUE(any || way != 0)
-                << "round " << round << ": tile " << tx << ',' << ty << " announced unchanged";
+            ASSERT_TRUE(any) << "round " << round << ": tile " << tx << ',' << ty
+                             << " announced unchanged";
           }
-    for (std::int32_t y = 0; y < kH; ++y)
-      for (std::int32_t x = 0; x < kW; ++x) {
-        if (!changedAt(x, y)) continue;
-        bool covered = false;
-        for (std::size_t call = announcedBefore; call < seen.calls.size(); ++call)
-          for (const TRect& r : seen.calls[call].repaint)
-            covered = covered || Announcements::Inside(r, x, y);
-        ASSERT_TRUE(covered) << "round " << round << ": change at " << x << ',' << y
-                             << " not announced";
-      }
   }
 }
 
-TEST(Canvas, BlackAndWhiteAnnouncementsAreExactHoweverPainted) {
+TEST(Canvas, BlackAndWhiteAnnouncementsCoverEveryChangeHoweverPainted) {
   PaintBlackWhiteEveryWay<70, 45>();
   PaintBlackWhiteEveryWay<33, 32>();
   PaintBlackWhiteEveryWay<17, 7>();
