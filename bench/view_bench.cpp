@@ -1,17 +1,21 @@
-// Painting a whole board, against a plain memset of the same bitmap in the same run.
+// Painting a whole board and copying the picture out, in colours and in black and white, against
+// a plain memset of the same picture in the same run.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "graphics/canvas.h"
 #include "graphics/rows.h"
 #include "life/board.h"
 #include "view/board_view.h"
 
 namespace {
 
-// Two successive generations painted in turn, so every paint really changes pixels.
-void BM_DrawBoard(benchmark::State& state) {
+// Two successive generations painted in turn, so every paint really changes pixels; through one
+// canvas kept with the bitmap, as the main window paints.
+void DrawBoard(benchmark::State& state, graphics::TBitmapFormat format) {
   const auto columns = static_cast<std::int32_t>(state.range(0));
   const auto rows = static_cast<std::int32_t>(state.range(1));
   life::Board even, odd;
@@ -20,10 +24,11 @@ void BM_DrawBoard(benchmark::State& state) {
   // A young soup changes about half its cells each step; a settled one only a few.
   for (int64_t i = 0; i < state.range(2); ++i) even.NextGeneration();
   for (int64_t i = 0; i <= state.range(2); ++i) odd.NextGeneration();
-  graphics::TBitmap bitmap;
+  graphics::TBitmap bitmap(format);
+  graphics::TCanvas canvas(bitmap);
   bool flip = false;
   for (auto _ : state) {
-    view::DrawBoard(flip ? odd : even, bitmap, 874, 607);
+    view::DrawBoard(flip ? odd : even, canvas, 874, 607);
     flip = !flip;
     benchmark::DoNotOptimize(bitmap.Pixel(0, 0));
   }
@@ -34,48 +39,105 @@ void BM_DrawBoard(benchmark::State& state) {
                  " px, generation " + std::to_string(state.range(2)));
 }
 
-// The floor: writing every pixel of the same picture once.
-void BM_Memset(benchmark::State& state) {
+void BM_DrawBoard(benchmark::State& state) {
+  DrawBoard(state, graphics::TBitmapFormat::kColors);
+}
+void BM_DrawBoardBits(benchmark::State& state) {
+  DrawBoard(state, graphics::TBitmapFormat::kBlackWhite);
+}
+
+// The floor: writing every pixel of the same picture once, at 32 bits a pixel or at 1.
+void Memset(benchmark::State& state, int bitsPerPixel) {
   const auto width = state.range(0), height = state.range(1);
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width * height));
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width * height * bitsPerPixel / 8));
   int value = 0;
   for (auto _ : state) {
-    std::memset(pixels.data(), value ^= 0xff, pixels.size() * sizeof(std::uint32_t));
+    std::memset(pixels.data(), value ^= 0xff, pixels.size());
     benchmark::DoNotOptimize(pixels.data());
     benchmark::ClobberMemory();
   }
   state.SetLabel(std::to_string(width) + "x" + std::to_string(height) + " px");
 }
+void BM_Memset(benchmark::State& state) {
+  Memset(state, 32);
+}
+void BM_MemsetBits(benchmark::State& state) {
+  Memset(state, 1);
+}
 
-// The picture turned into rows for display, as a young soup sends it whole at every step.
-void BM_CopyRows(benchmark::State& state) {
+// The picture turned into rows for display, as a young soup sends it whole at every step: as
+// pixels (way 1: around the caches, as into the image shared with the X server), or (way 2) as
+// bits, as through the socket.
+void CopyRows(benchmark::State& state, graphics::TBitmapFormat format, int way) {
   const auto columns = static_cast<std::int32_t>(state.range(0));
   const auto rows = static_cast<std::int32_t>(state.range(1));
   life::Board board;
   board.FillRandom(columns, rows, 2026);
-  graphics::TBitmap bitmap;
+  graphics::TBitmap bitmap(format);
   view::DrawBoard(board, bitmap, 874, 607);
   const graphics::TRect whole{0, 0, bitmap.Width(), bitmap.Height()};
-  std::vector<graphics::TPixel> out(static_cast<std::size_t>(whole.Right) *
-                                    static_cast<std::size_t>(whole.Bottom));
+  // Rows of whole cache lines, starting on one, as in the shared image.
+  const std::ptrdiff_t stride = (whole.Right + 15) / 16 * 16,
+                       byteStride = (whole.Right + 31) / 32 * 4;
+  std::vector<graphics::TPixel> out(static_cast<std::size_t>(stride * whole.Bottom + 16));
+  graphics::TPixel* const first =
+      out.data() + (16 - reinterpret_cast<std::uintptr_t>(out.data()) / 4 % 16) % 16;
   for (auto _ : state) {
-    graphics::CopyRows(bitmap, whole, out.data(), whole.Right);
+    if (way == 2)
+      graphics::CopyRowBits(bitmap, whole, reinterpret_cast<std::uint8_t*>(first), byteStride,
+                            false);
+    else
+      graphics::CopyRows(bitmap, whole, way == 0 ? out.data() : first,
+                         way == 0 ? whole.Right : stride, way == 1);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
-  state.SetLabel(std::to_string(whole.Right) + "x" + std::to_string(whole.Bottom) + " px");
+  state.SetLabel(std::to_string(whole.Right) + "x" + std::to_string(whole.Bottom) + " px" +
+                 (way == 1   ? ", around the caches"
+                  : way == 2 ? ", as bits"
+                             : ""));
+}
+void BM_CopyRows(benchmark::State& state) {
+  CopyRows(state, graphics::TBitmapFormat::kColors, 0);
+}
+void BM_CopyRowsAroundCaches(benchmark::State& state) {
+  CopyRows(state, graphics::TBitmapFormat::kColors, 1);
+}
+void BM_CopyRowBits(benchmark::State& state) {
+  CopyRows(state, graphics::TBitmapFormat::kColors, 2);
+}
+void BM_BitsCopyRows(benchmark::State& state) {
+  CopyRows(state, graphics::TBitmapFormat::kBlackWhite, 0);
+}
+void BM_BitsCopyRowsAroundCaches(benchmark::State& state) {
+  CopyRows(state, graphics::TBitmapFormat::kBlackWhite, 1);
+}
+void BM_BitsCopyRowBits(benchmark::State& state) {
+  CopyRows(state, graphics::TBitmapFormat::kBlackWhite, 2);
 }
 
 }  // namespace
 
-BENCHMARK(BM_CopyRows)->Args({874, 607})->Args({437, 303})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DrawBoard)
-    ->Args({874, 607, 0})
-    ->Args({874, 607, 1000})
-    ->Args({437, 303, 0})
-    ->Args({437, 303, 1000})
-    ->Args({60, 60, 0})
-    ->Args({60, 60, 1000})
-    ->Unit(benchmark::kMicrosecond);
+void CopyRowsCases(benchmark::internal::Benchmark* b) {
+  b->Args({874, 607})->Args({437, 303});
+}
+void DrawBoardCases(benchmark::internal::Benchmark* b) {
+  b->Args({874, 607, 0})
+      ->Args({874, 607, 1000})
+      ->Args({437, 303, 0})
+      ->Args({437, 303, 1000})
+      ->Args({60, 60, 0})
+      ->Args({60, 60, 1000});
+}
+
+BENCHMARK(BM_CopyRows)->Apply(CopyRowsCases)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyRowsAroundCaches)->Apply(CopyRowsCases)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyRowBits)->Apply(CopyRowsCases)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BitsCopyRows)->Apply(CopyRowsCases)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BitsCopyRowsAroundCaches)->Apply(CopyRowsCases)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BitsCopyRowBits)->Apply(CopyRowsCases)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawBoard)->Apply(DrawBoardCases)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawBoardBits)->Apply(DrawBoardCases)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Memset)->Args({874, 607})->Args({600, 600})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemsetBits)->Args({874, 607})->Args({600, 600})->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -52,6 +52,40 @@ TEST(Bitmap, AssignReplacesThePictureAndAnnouncesItWhole) {
   EXPECT_EQ(seen.calls.back().repaint, (std::vector<TRect>{{0, 0, 5, 9}}));
 }
 
+// A black and white bitmap keeps what still fits through a size change and makes new pixels
+// white, across words of rows (a height of 45 is a word and a part); Assign takes each colour
+// as the nearer of black and white.
+TEST(Bitmap, BlackAndWhiteKeepsItsPixelsAndTakesColoursAsTheNearer) {
+  TBitmap b(TBitmapFormat::kBlackWhite);
+  TCanvas canvas(b);
+  EXPECT_TRUE(b.BlackWhite());
+  std::vector<std::vector<TColor>> model;  // [x][y]: kept where it fits, new pixels white
+  canvas.Brush.Color = clBlack;
+  const std::int32_t sizes[][2] = {{20, 45}, {20, 70}, {5, 70}, {9, 31}, {9, 64}, {40, 32}};
+  for (const auto& [width, height] : sizes) {
+    b.SetSize(width, height);
+    model.resize(static_cast<std::size_t>(width));
+    for (std::vector<TColor>& column : model)
+      column.resize(static_cast<std::size_t>(height), clWhite);
+    for (std::int32_t y = 0; y < height; ++y)
+      for (std::int32_t x = 0; x < width; ++x)
+        ASSERT_EQ(b.Pixel(x, y), model[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)])
+            << width << 'x' << height << " at " << x << ',' << y;
+    // Black in the last row and across a word's end, for the next size to keep or drop.
+    canvas.FillRect(0, height - 1, width, height);
+    canvas.FillRect(3, 30, 4, 34);
+    for (std::int32_t x = 0; x < width; ++x) model[static_cast<std::size_t>(x)].back() = clBlack;
+    for (std::int32_t y = 30; y < std::min(34, height); ++y)
+      model[3][static_cast<std::size_t>(y)] = clBlack;
+  }
+
+  const TColor colors[] = {clBlack, RGBToColor(200, 200, 200), RGBToColor(100, 20, 255),
+                           clWhite, RGBToColor(127, 128, 127), RGBToColor(128, 127, 128)};
+  b.Assign(3, 2, colors, 3);
+  const TColor nearer[] = {clBlack, clWhite, clBlack, clWhite, clBlack, clWhite};
+  for (std::int32_t i = 0; i < 6; ++i) EXPECT_EQ(b.Pixel(i % 3, i / 3), nearer[i]) << i;
+}
+
 // A painter through the painters' interface alone, which keeps one pixel aside until the
 // bitmap has it finish.
 struct PixelAside final : TPendingPaint {

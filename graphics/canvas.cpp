@@ -44,6 +44,7 @@ const tiles::Loops& Loops() {
 
 void RequireUpdate(const TBitmap& bitmap, const char* painter) {
   if (!bitmap.InUpdate()) throw std::logic_error(std::string(painter) + " outside an update");
+  if (bitmap.BlackWhite()) throw std::logic_error(std::string(painter) + " on black and white");
 }
 
 }  // namespace
@@ -55,6 +56,11 @@ TCanvas::~TCanvas() {
 void TCanvas::FitHeight() {
   const std::ptrdiff_t height = bitmap_.Height();
   if (height == fittedHeight_) return;
+  if (bitmap_.BlackWhite()) {
+    bitColumn_.assign(static_cast<std::size_t>(bitmap_.BitColumnStride()), 0);
+    fittedHeight_ = height;
+    return;
+  }
   auto band =
       std::make_unique_for_overwrite<TPixel[]>(static_cast<std::size_t>(height + TSquares::kChunk));
   // A line of spare entries on either side of the column's.
@@ -81,6 +87,11 @@ void TCanvas::FillArea(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::i
   if (x1 >= x2 || y1 >= y2) return;
   const bool ownBracket = !bitmap_.InUpdate();
   if (ownBracket) bitmap_.BeginUpdate();
+  if (bitmap_.BlackWhite()) {
+    FillBits(x1, y1, x2, y2);
+    if (ownBracket) bitmap_.EndUpdate();
+    return;
+  }
   // Squares one below the other in the same columns make one band: its column is written once
   // and copied over the band's columns when the band ends.
   const bool extendsBand = bandRight_ == x2 && bandLeft_ == x1 && bandBottom_ == y1;
@@ -94,6 +105,52 @@ void TCanvas::FillArea(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::i
   std::fill(bandColumn_.get() + y1, bandColumn_.get() + y2, ColorToPixel(Brush.Color));
   bandBottom_ = y2;
   PendWork();
+  if (ownBracket) bitmap_.EndUpdate();
+}
+
+void TCanvas::FillBits(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+  const bool white = ColorToBit(Brush.Color) != 0;
+  TTileGrid& tiles = bitmap_.ChangedTiles();
+  std::uint8_t* const flags = tiles.Flags();
+  const std::ptrdiff_t across = tiles.Across();
+  for (std::ptrdiff_t x = x1; x < x2; ++x) {
+    TBitWord* column = bitmap_.PaintBitColumn(x);
+    for (std::ptrdiff_t i = y1 / kWordBits; i * kWordBits < y2; ++i) {
+      const std::ptrdiff_t top = i * kWordBits;
+      const TBitWord rows = RowsAbove(top, y2) & ~RowsAbove(top, y1);
+      const TBitWord now = white ? column[i] | rows : column[i] & ~rows;
+      flags[i * across + x / kTileWidth] |= static_cast<std::uint8_t>(now != column[i]);
+      column[i] = now;
+    }
+  }
+}
+
+TBitWord* TCanvas::BitColumn() {
+  if (!bitmap_.BlackWhite()) throw std::logic_error("TCanvas::BitColumn on a bitmap of colours");
+  FitHeight();
+  return bitColumn_.data();
+}
+
+void TCanvas::PutBitColumn(std::int32_t x, std::int32_t count) {
+  const std::ptrdiff_t first = std::max(x, 0),
+                       last = std::min<std::ptrdiff_t>(std::ptrdiff_t{x} + count, bitmap_.Width());
+  if (first >= last) return;
+  const bool ownBracket = !bitmap_.InUpdate();
+  if (ownBracket) bitmap_.BeginUpdate();
+  FitHeight();
+  TTileGrid& tiles = bitmap_.ChangedTiles();
+  std::uint8_t* const flags = tiles.Flags();
+  const std::ptrdiff_t across = tiles.Across(), words = bitmap_.BitColumnStride();
+  const TBitWord* source = bitColumn_.data();
+  for (std::ptrdiff_t column = first; column < last; ++column) {
+    TBitWord* target = bitmap_.PaintBitColumn(column);
+    std::uint8_t* flag = flags + column / kTileWidth;
+    // A word is a tile's column: its change is the tile's.
+    for (std::ptrdiff_t i = 0; i < words; ++i, flag += across) {
+      *flag |= static_cast<std::uint8_t>(target[i] != source[i]);
+      target[i] = source[i];
+    }
+  }
   if (ownBracket) bitmap_.EndUpdate();
 }
 

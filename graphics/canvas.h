@@ -1,5 +1,6 @@
 // Painting a bitmap (bitmap.h) through its painters' interface: rectangles of one colour, and for
-// the board painter's hot loops two painters that keep their state in a small local value.
+// the board painter's hot loops two painters that keep their state in a small local value, or on
+// a black and white bitmap whole columns of bits.
 //
 // Painting notes what it changes as it writes, in tiles: a fill compares what it overwrites, a
 // store through TCanvas::Pixels keeps the difference it made.
@@ -128,7 +129,7 @@ class TCanvas final : private TPendingPaint {
     TPixel* changes_;
     std::int32_t height_;
   };
-  // Requires an open update bracket.
+  // Requires an open update bracket and a bitmap of colours.
   TPixels Pixels() { return TPixels(*this); }
 
   // The same canvas for a painter of squares, column after column and down each column, as a
@@ -173,14 +174,25 @@ class TCanvas final : private TPendingPaint {
     TCanvas* canvas_;
     TBand band_;
   };
-  // Requires an open update bracket.
+  // Requires an open update bracket and a bitmap of colours.
   TSquares Squares() { return TSquares(*this); }
+
+  // For a black and white bitmap: a column of bits to write (bitmap.h's TBitWord, the bitmap's
+  // BitColumnStride() words; the bits below its height must be 0), then put over the columns x to
+  // x + count - 1 that lie within the picture by PutBitColumn, which notes the tiles that
+  // changed. Outside an update bracket the change is announced at once. What BitColumn gives is
+  // valid while the bitmap keeps its height.
+  TBitWord* BitColumn();
+  void PutBitColumn(std::int32_t x, std::int32_t count);
+
+  TBitmap& Bitmap() { return bitmap_; }
 
  private:
   void FinishPaint() override;
   // Has the bitmap finish this canvas's work aside before anything else happens to it.
   void PendWork() { bitmap_.Pend(*this); }
   void FillArea(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
+  void FillBits(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
   void CompleteBand();
   void CloseColumn();
   // Makes the band's column and the columns' changes fit the bitmap's height.
@@ -208,6 +220,8 @@ class TCanvas final : private TPendingPaint {
   TLinePixels columnChangesBlock_;
   TPixel* columnChanges_ = nullptr;
   std::vector<std::uint8_t> columnTiles_;
+
+  std::vector<TBitWord> bitColumn_;  // BitColumn's
 };
 
 inline void TCanvas::FillRect(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {

@@ -68,6 +68,34 @@ struct Model {
   }
 };
 
+// What every round of painting must leave: the bitmap holds the model's picture; inside a
+// bracket (`bracket`) one announcement when anything changed, and when nothing did at most one
+// (a pixel stored over and back again counts as changed); every pixel that changed since
+// `before` inside what was announced since `announcedBefore`.
+::testing::AssertionResult HoldsAndAnnounces(TBitmap& b, Model& model,
+                                             const std::vector<TColor>& before,
+                                             const Announcements& seen, std::size_t announcedBefore,
+                                             bool bracket) {
+  for (std::int32_t y = 0; y < model.height; ++y)
+    for (std::int32_t x = 0; x < model.width; ++x)
+      if (b.Pixel(x, y) != model.At(x, y))
+        return ::testing::AssertionFailure() << "pixel " << x << ',' << y << " differs";
+  const std::size_t calls = seen.calls.size() - announcedBefore;
+  if (bracket && (calls > 1 || (calls == 0 && before != model.pixels)))
+    return ::testing::AssertionFailure() << calls << " announcements";
+  for (std::int32_t y = 0; y < model.height; ++y)
+    for (std::int32_t x = 0; x < model.width; ++x) {
+      if (before[static_cast<std::size_t>(y * model.width + x)] == model.At(x, y)) continue;
+      bool covered = false;
+      for (std::size_t call = announcedBefore; call < seen.calls.size(); ++call)
+        for (const TRect& r : seen.calls[call].repaint)
+          covered = covered || Announcements::Inside(r, x, y);
+      if (!covered)
+        return ::testing::AssertionFailure() << "change at " << x << ',' << y << " not announced";
+    }
+  return ::testing::AssertionSuccess();
+}
+
 // However a picture is painted (squares column after column as the board painter makes them,
 // through the canvas or through Squares(), scattered rectangles, one-pixel stores through
 // Pixels(), a mix, fills outside a bracket), the bitmap holds exactly the plain picture, and
@@ -156,35 +184,105 @@ void PaintEveryWay() {
     }
     if (way != 4) b.EndUpdate();
 
-    for (std::int32_t y = 0; y < kH; ++y)
-      for (std::int32_t x = 0; x < kW; ++x)
-        ASSERT_EQ(b.Pixel(x, y), model.At(x, y)) << "round " << round << " at " << x << ',' << y;
-    const bool changed = before != model.pixels;
-    // A bracket announces once when anything changed. When nothing did it may still announce
-    // (a pixel stored over and back again counts as changed), never more than once. Outside a
-    // bracket every fill that changes something is announced.
-    if (way != 4) {
-      if (changed)
-        ASSERT_EQ(seen.calls.size(), announcedBefore + 1) << round;
-      else
-        ASSERT_LE(seen.calls.size(), announcedBefore + 1) << round;
-    }
-    for (std::int32_t y = 0; y < kH; ++y)
-      for (std::int32_t x = 0; x < kW; ++x) {
-        if (before[static_cast<std::size_t>(y * kW + x)] == model.At(x, y)) continue;
-        bool covered = false;
-        for (std::size_t call = announcedBefore; call < seen.calls.size(); ++call)
-          for (const TRect& r : seen.calls[call].repaint)
-            covered = covered || Announcements::Inside(r, x, y);
-        ASSERT_TRUE(covered) << "round " << round << ": change at " << x << ',' << y
-                             << " not announced";
-      }
+    // Outside a bracket every fill that changes something is announced.
+    ASSERT_TRUE(HoldsAndAnnounces(b, model, before, seen, announcedBefore, way != 4))
+        << "round " << round;
   }
 }
 
 TEST(Canvas, AnnouncementsCoverEveryChangeHoweverPainted) {
   PaintEveryWay<70, 45>();
   PaintEveryWay<33, 32>();
+}
+
+// The same for a black and white bitmap, painted by rectangles of any colour (each the nearer of
+// black and white), inside a bracket and outside, and by columns of bits put over one column or
+// several (now and then partly or wholly outside the picture). A bracket announces once when
+// something changed, and a column put alone the tiles that hold a change and only those.
+// Heights of a word and a part, of one word, and of less than one.
+template <std::int32_t kW, std::int32_t kH>
+void PaintBlackWhiteEveryWay() {
+  TBitmap b(TBitmapFormat::kBlackWhite);
+  TCanvas canvas(b);
+  b.SetSize(kW, kH);
+  Model model(kW, kH);
+  Announcements seen(b);
+  std::mt19937 random(20261218);
+  auto number = [&](std::int32_t below) {
+    return static_cast<std::int32_t>(random() % static_cast<std::uint32_t>(below));
+  };
+  const TColor colors[] = {clWhite, clBlack, RGBToColor(10, 200, 30), RGBToColor(200, 250, 90)};
+  for (int round = 0; round < 300; ++round) {
+    const std::vector<TColor> before = model.pixels;
+    const std::size_t announcedBefore = seen.calls.size();
+    const int way = round % 3;
+    if (way != 2) b.BeginUpdate();
+    if (way == 0) {  // a column of bits: random, or white with now and then a black pixel
+      TBitWord* bits = canvas.BitColumn();
+      std::vector<TColor> column(kH);
+      const bool sparse = number(2) == 0;
+      for (std::int32_t word = 0; word * kWordBits < kH; ++word) {
+        const TBitWord black = !sparse          ? static_cast<TBitWord>(random())
+                               : number(4) == 0 ? TBitWord{1} << number(kWordBits)
+                                                : 0;
+        bits[word] = ~black & RowsAbove(word * kWordBits, kH);
+        for (std::int32_t y = word * kWordBits; y < std::min(kH, (word + 1) * kWordBits); ++y)
+          column[static_cast<std::size_t>(y)] =
+              (bits[word] >> (y % kWordBits) & 1u) != 0 ? clWhite : clBlack;
+      }
+      const std::int32_t x = number(kW + 6) - 3, count = 1 + number(20);
+      canvas.PutBitColumn(x, count);
+      for (std::int32_t c = std::max(x, 0); c < std::min(x + count, kW); ++c)
+        for (std::int32_t y = 0; y < kH; ++y) model.At(c, y) = column[static_cast<std::size_t>(y)];
+    } else {  // rectangles anywhere, partly outside
+      for (int i = 0, n = 1 + number(4); i < n; ++i) {
+        const std::int32_t x = number(kW + 10) - 5, y = number(kH + 10) - 5;
+        const std::int32_t x2 = x + number(20), y2 = y + number(40);
+        const TColor c = colors[number(4)];
+        canvas.Brush.Color = c;
+        canvas.FillRect(x, y, x2, y2);
+        model.Fill(x, y, x2, y2, ColorToBit(c) != 0 ? clWhite : clBlack);
+      }
+    }
+    if (way != 2) b.EndUpdate();
+
+    ASSERT_TRUE(HoldsAndAnnounces(b, model, before, seen, announcedBefore, way != 2))
+        << "round " << round;
+    if (way != 0) continue;
+    auto changedAt = [&](std::int32_t x, std::int32_t y) {
+      return before[static_cast<std::size_t>(y * kW + x)] != model.At(x, y);
+    };
+    for (std::size_t call = announcedBefore; call < seen.calls.size(); ++call)
+      for (const TRect& r : seen.calls[call].repaint)
+        for (std::int32_t ty = r.Top; ty < r.Bottom; ty += kTileHeight)
+          for (std::int32_t tx = r.Left; tx < r.Right; tx += kTileWidth) {
+            bool any = false;
+            for (std::int32_t y = ty; y < std::min(ty + kTileHeight, kH); ++y)
+              for (std::int32_t x = tx; x < std::min(tx + kTileWidth, kW); ++x)
+                any = any || changedAt(x, y);
+            ASSERT_TRUE(any) << "round " << round << ": tile " << tx << ',' << ty
+                             << " announced unchanged";
+          }
+  }
+}
+
+TEST(Canvas, BlackAndWhiteAnnouncementsCoverEveryChangeHoweverPainted) {
+  PaintBlackWhiteEveryWay<70, 45>();
+  PaintBlackWhiteEveryWay<33, 32>();
+  PaintBlackWhiteEveryWay<17, 7>();
+}
+
+// A black and white bitmap has no pixels to store into: the painters that would are refused.
+TEST(Canvas, BlackAndWhiteRefusesThePixelPainters) {
+  TBitmap bits(TBitmapFormat::kBlackWhite), colors;
+  TCanvas onBits(bits), onColors(colors);
+  bits.SetSize(20, 20);
+  colors.SetSize(20, 20);
+  bits.BeginUpdate();
+  EXPECT_THROW(onBits.Pixels(), std::logic_error);
+  EXPECT_THROW(onBits.Squares(), std::logic_error);
+  bits.EndUpdate();
+  EXPECT_THROW(onColors.BitColumn(), std::logic_error);
 }
 
 // The smallest case of two ways of painting meeting: a one-pixel store through Pixels() that

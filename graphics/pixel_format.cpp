@@ -32,6 +32,8 @@ TPixelConverter::TPixelConverter(const TPixelFormat& format) : format_(format) {
   red_ = Levels(format.redMask);
   green_ = Levels(format.greenMask);
   blue_ = Levels(format.blueMask);
+  white_ = Convert(ColorToPixel(clWhite));
+  black_ = Convert(ColorToPixel(clBlack));
   identity_ = bytes == 4 && format.redMask == 0xff0000u && format.greenMask == 0xff00u &&
               format.blueMask == 0xffu &&
               format.msbFirst == (std::endian::native == std::endian::big);
@@ -62,6 +64,28 @@ void TPixelConverter::Write(const TPixel* pixels, std::size_t count, std::uint8_
       out[at] = static_cast<std::uint8_t>(value >> (8 * b));
     }
   }
+}
+
+void TPixelConverter::WriteBlackWhite(const TPixel* pixels, std::size_t count,
+                                      std::uint8_t* out) const {
+  const int bytes = format_.bytesPerPixel;
+  const bool native = format_.msbFirst == (std::endian::native == std::endian::big);
+  const std::uint32_t white = white_, black = black_;
+  if (native && bytes == 4) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint32_t value = pixels[i] != 0 ? white : black;
+      std::memcpy(out + 4 * i, &value, 4);
+    }
+    return;
+  }
+  if (native && bytes == 2) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto value = static_cast<std::uint16_t>(pixels[i] != 0 ? white : black);
+      std::memcpy(out + 2 * i, &value, 2);
+    }
+    return;
+  }
+  Write(pixels, count, out);
 }
 
 }  // namespace graphics

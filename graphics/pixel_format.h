@@ -38,11 +38,15 @@ class TPixelConverter {
   }
   // Writes `count` pixels to `out`, BytesPerPixel() bytes each.
   void Write(const TPixel* pixels, std::size_t count, std::uint8_t* out) const;
+  // The same for pixels that are black or white alone: a choice between two values, not a
+  // conversion.
+  void WriteBlackWhite(const TPixel* pixels, std::size_t count, std::uint8_t* out) const;
 
  private:
   TPixelFormat format_;
   bool valid_ = false, identity_ = false;
   std::array<std::uint32_t, 256> red_{}, green_{}, blue_{};
+  std::uint32_t white_ = 0, black_ = 0;  // Convert's
 };
 
 }  // namespace graphics

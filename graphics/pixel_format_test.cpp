@@ -81,6 +81,27 @@ TEST(PixelConverter, WritesEachScreensOwnPixels) {
   }
 }
 
+// Black and white pixels written as a choice of two values are each screen's own black and white,
+// in runs long enough for the vector loops and their ends (17 pixels).
+TEST(PixelConverter, WritesBlackAndWhiteAsEachScreensOwn) {
+  std::vector<TPixel> pixels(17);
+  for (std::size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = (i * 7 % 3 == 0) ? ColorToPixel(clWhite) : ColorToPixel(clBlack);
+  for (const Screen& s : kScreens) {
+    const TPixelConverter converter(s.format);
+    const auto bytes = static_cast<std::size_t>(s.format.bytesPerPixel);
+    std::vector<std::uint8_t> out(pixels.size() * bytes + 1, 0xaa);
+    converter.WriteBlackWhite(pixels.data(), pixels.size(), out.data());
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+      EXPECT_EQ(
+          std::vector<std::uint8_t>(out.begin() + static_cast<std::ptrdiff_t>(i * bytes),
+                                    out.begin() + static_cast<std::ptrdiff_t>((i + 1) * bytes)),
+          pixels[i] != 0 ? s.white : s.black)
+          << s.what << ", pixel " << i;
+    EXPECT_EQ(out.back(), 0xaa) << s.what << ": wrote past the pixels";
+  }
+}
+
 // Every level lands on the screen's level nearest to it, and the screen's levels read back
 // (scaled up again) give the level within half a step.
 TEST(PixelConverter, KeepsEveryLevelAsNearAsTheScreenHolds) {

@@ -6,13 +6,87 @@
 #include "cpu/clones.h"
 
 #if CPU_X86_64
+#include "graphics/rows_bits.h"
 #include "graphics/rows_sse2.h"
 #endif
 
 namespace graphics {
 
+namespace {
+
+constexpr TPixel kWhitePixel = ColorToPixel(clWhite);
+
+// The pixel of bit `shift` of `word`.
+inline TPixel BitPixel(TBitWord word, int shift) {
+  return (0u - ((word >> shift) & 1u)) & kWhitePixel;
+}
+
+// Sixteen columns of a black and white bitmap, fewer at its right edge (`count`), as rows of
+// pixels: each tile's words are read once, and each row gets 64 bytes (a cache line) at once.
+CPU_CLONES void CopyBitRowsPlain(const TBitWord* first, std::ptrdiff_t h, const TRect& r,
+                                 TPixel* out, std::ptrdiff_t stride) {
+  for (std::ptrdiff_t x = r.Left; x < r.Right; x += 16) {
+    const std::ptrdiff_t count = std::min<std::ptrdiff_t>(16, r.Right - x);
+    for (std::ptrdiff_t i = r.Top / kWordBits; i * kWordBits < r.Bottom; ++i) {
+      TBitWord words[16] = {};
+      for (std::ptrdiff_t k = 0; k < count; ++k) words[k] = first[(x + k) * h + i];
+      const std::ptrdiff_t y1 = std::max<std::ptrdiff_t>(i * kWordBits, r.Top),
+                           y2 = std::min<std::ptrdiff_t>(i * kWordBits + kWordBits, r.Bottom);
+      for (std::ptrdiff_t y = y1; y < y2; ++y) {
+        TPixel* row = out + (y - r.Top) * stride + (x - r.Left);
+        const int shift = static_cast<int>(y % kWordBits);
+        if (count == 16)
+          for (std::ptrdiff_t k = 0; k < 16; ++k) row[k] = BitPixel(words[k], shift);
+        else
+          for (std::ptrdiff_t k = 0; k < count; ++k) row[k] = BitPixel(words[k], shift);
+      }
+    }
+  }
+}
+
+#if CPU_X86_64
+// The widest stores around the caches that this processor has and `out` and `stride` allow.
+TStreamBitRows StreamBitRowsFor(const TPixel* out, std::ptrdiff_t stride) {
+  static const cpu::Vectors vectors = cpu::ClonesRun();
+  auto aligned = [&](std::size_t bytes) {
+    return reinterpret_cast<std::uintptr_t>(out) % bytes == 0 &&
+           stride % static_cast<std::ptrdiff_t>(bytes / sizeof(TPixel)) == 0;
+  };
+  if (vectors == cpu::Vectors::kAvx512 && aligned(64)) return StreamBitRowsAvx512;
+  if (vectors != cpu::Vectors::kBaseline && aligned(32)) return StreamBitRowsAvx2;
+  if (aligned(16)) return StreamBitRowsSse2;
+  return nullptr;
+}
+#endif
+
+void CopyBitRows(const TBitmap& bitmap, const TRect& r, TPixel* out, std::ptrdiff_t stride,
+                 bool bypassCache) {
+  const TBitmap::TBitColumnsView columns = bitmap.BitColumns();
+#if CPU_X86_64
+  // Around the caches where the rows allow it; the same stores otherwise.
+  const TStreamBitRows stream = bypassCache ? StreamBitRowsFor(out, stride) : nullptr;
+  if (stream != nullptr) {
+    const std::ptrdiff_t right =
+        stream(columns.first, columns.stride, r.Left, r.Right, r.Top, r.Bottom, out, stride);
+    CopyBitRowsPlain(columns.first, columns.stride,
+                     {static_cast<std::int32_t>(right), r.Top, r.Right, r.Bottom},
+                     out + (right - r.Left), stride);
+    return;
+  }
+#else
+  static_cast<void>(bypassCache);
+#endif
+  CopyBitRowsPlain(columns.first, columns.stride, r, out, stride);
+}
+
+}  // namespace
+
 void CopyRows(const TBitmap& bitmap, const TRect& r, TPixel* out, std::ptrdiff_t stride,
               bool bypassCache) {
+  if (bitmap.BlackWhite()) {
+    CopyBitRows(bitmap, r, out, stride, bypassCache);
+    return;
+  }
   const TBitmap::TColumnsView columns = bitmap.Columns();
   const std::ptrdiff_t h = columns.stride;
   auto column = [&](std::ptrdiff_t x) { return columns.first + x * h; };
@@ -61,12 +135,56 @@ bool CopyByteColumn(const TPixel* const* columns, int count, std::ptrdiff_t y1, 
   return other == 0;
 }
 
+// Eight bits of each of eight words, a byte each from the lowest up, turned over: byte k of the
+// result holds bit k of every byte, the lowest byte's in its lowest bit.
+constexpr std::uint64_t Transpose8x8(std::uint64_t x) {
+  std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+  x ^= t ^ (t << 7);
+  t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+  x ^= t ^ (t << 14);
+  t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+  return x ^ t ^ (t << 28);
+}
+
+// Eight columns of a black and white bitmap (fewer at the right edge: `count`), rows y1 to
+// y2 - 1, as one byte a row: eight rows of them at a time as an 8 x 8 square of bits turned over.
+template <bool kMsbFirst>
+void CopyBitByteColumn(const TBitWord* const* columns, int count, std::ptrdiff_t y1,
+                       std::ptrdiff_t y2, std::uint8_t* out, std::ptrdiff_t stride) {
+  for (std::ptrdiff_t i = y1 / kWordBits; i * kWordBits < y2; ++i) {
+    TBitWord words[8] = {};
+    for (int k = 0; k < count; ++k) words[kMsbFirst ? 7 - k : k] = columns[k][i];
+    const std::ptrdiff_t top = i * kWordBits, end = std::min<std::ptrdiff_t>(top + kWordBits, y2);
+    for (std::ptrdiff_t y = std::max(top, y1) / 8 * 8; y < end; y += 8) {
+      const int shift = static_cast<int>(y - top);
+      std::uint64_t square = 0;
+      for (int k = 0; k < 8; ++k) square |= std::uint64_t{(words[k] >> shift) & 0xffu} << (8 * k);
+      square = Transpose8x8(square);
+      for (std::ptrdiff_t row = std::max(y, y1); row < std::min(y + 8, end); ++row)
+        out[(row - y1) * stride] = static_cast<std::uint8_t>(square >> (8 * (row - y)));
+    }
+  }
+}
+
 }  // namespace
 
 bool CopyRowBits(const TBitmap& bitmap, const TRect& r, std::uint8_t* out, std::ptrdiff_t stride,
                  bool msbFirst) {
   static_assert(ColorToPixel(clWhite) == 0x00ffffffu && ColorToPixel(clBlack) == 0);
   if (r.Left % 8 != 0) throw std::logic_error("CopyRowBits: left edge not on a byte");
+  if (bitmap.BlackWhite()) {
+    const TBitmap::TBitColumnsView bits = bitmap.BitColumns();
+    for (std::ptrdiff_t x = r.Left; x < r.Right; x += 8, ++out) {
+      const TBitWord* columns[8];
+      const int count = static_cast<int>(std::min<std::ptrdiff_t>(8, r.Right - x));
+      for (int k = 0; k < count; ++k) columns[k] = bits.first + (x + k) * bits.stride;
+      if (msbFirst)
+        CopyBitByteColumn<true>(columns, count, r.Top, r.Bottom, out, stride);
+      else
+        CopyBitByteColumn<false>(columns, count, r.Top, r.Bottom, out, stride);
+    }
+    return true;
+  }
   const TBitmap::TColumnsView pixels = bitmap.Columns();
   bool twoColours = true;
   for (std::ptrdiff_t x = r.Left; x < r.Right; x += 8, ++out) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -96,6 +97,62 @@ TEST(Rows, CopyRowBitsRefusesAnyOtherColour) {
     std::vector<std::uint8_t> out(3 * 40);
     EXPECT_FALSE(CopyRowBits(b, {0, 0, 20, 40}, out.data(), 3, false)) << std::hex << other;
     EXPECT_TRUE(CopyRowBits(b, {0, 0, 16, 40}, out.data(), 3, false)) << "outside the rectangle";
+  }
+}
+
+// A black and white bitmap copies out exactly as a bitmap of colours holding the same picture:
+// as pixels, into rows at any offset (64-, 32- or 16-byte aligned or not, around the cache or
+// not), and as
+// bits in either order. Sizes below, at and past a word of rows, a block of sixteen columns and a
+// byte of eight; rectangles starting and ending inside them.
+TEST(Rows, BlackAndWhiteCopiesOutAsColoursDo) {
+  const std::int32_t sizes[][2] = {{45, 21}, {70, 67}, {16, 32}, {1, 1}, {33, 65}};
+  std::mt19937 random(18);
+  for (const auto& [w, h] : sizes) {
+    TBitmap colors, bits(TBitmapFormat::kBlackWhite);
+    TCanvas onColors(colors), onBits(bits);
+    colors.SetSize(w, h);
+    bits.SetSize(w, h);
+    for (std::int32_t x = 0; x < w; ++x)
+      for (std::int32_t y = 0; y < h; ++y) {
+        const TColor c = random() % 2 ? clWhite : clBlack;
+        onColors.Brush.Color = onBits.Brush.Color = c;
+        onColors.FillRect(x, y, x + 1, y + 1);
+        onBits.FillRect(x, y, x + 1, y + 1);
+      }
+    const TRect rects[] = {{0, 0, w, h},
+                           {std::min(8, w - 1), h / 3, w, h - h / 4},
+                           {0, h - 1, w, h},
+                           {w / 2 / 8 * 8, 0, std::min(w, w / 2 / 8 * 8 + 19), h}};
+    for (const TRect& r : rects) {
+      // Rows a whole number of 64-byte lines apart or not: each width of vectors gets its stores.
+      for (const std::ptrdiff_t stride : {88, 96})
+        for (const std::ptrdiff_t lead : {0, 4, 5, 8})
+          for (const bool bypassCache : {false, true}) {
+            // From a 64-byte line, so that lead 8 is 32-byte aligned, 4 16-byte aligned and 5 not.
+            const auto size = static_cast<std::size_t>(stride * (h + 1));
+            auto copy = [&](const TBitmap& bitmap) {
+              std::vector<TPixel> block(size + 16, 0xdeadbeef);
+              const std::size_t line =
+                  (16 - reinterpret_cast<std::uintptr_t>(block.data()) / 4 % 16) % 16;
+              CopyRows(bitmap, r, block.data() + line + lead, stride, bypassCache);
+              return std::vector<TPixel>(block.begin() + static_cast<std::ptrdiff_t>(line),
+                                         block.begin() + static_cast<std::ptrdiff_t>(line + size));
+            };
+            ASSERT_EQ(copy(bits), copy(colors))
+                << w << 'x' << h << ", rectangle " << r.Left << ',' << r.Top << ' ' << r.Right
+                << ',' << r.Bottom << ", lead " << lead
+                << (bypassCache ? ", around the cache" : "");
+          }
+      for (const bool msbFirst : {false, true}) {
+        std::vector<std::uint8_t> want(static_cast<std::size_t>(12 * h), 0xa5), got = want;
+        ASSERT_TRUE(CopyRowBits(colors, r, want.data(), 12, msbFirst));
+        ASSERT_TRUE(CopyRowBits(bits, r, got.data(), 12, msbFirst));
+        ASSERT_EQ(got, want) << w << 'x' << h << ", rectangle " << r.Left << ',' << r.Top << ' '
+                             << r.Right << ',' << r.Bottom << (msbFirst ? ", MSB" : ", LSB")
+                             << " first";
+      }
+    }
   }
 }
 

@@ -109,7 +109,9 @@ constexpr auto kEditKeys =
     Join(kPlace, std::array{Text("Text"), kTabOrder, Text("AccessibleName")});
 constexpr auto kButtonKeys = Join(kPlace, std::array{Text("Caption"), kTabOrder});
 constexpr EventDescription kButtonEvents[] = {{"OnClick", HandlerOf<TButton, &TButton::OnClick>}};
-constexpr auto kImageKeys = Join(kPlace, std::array{Text("Picture"), Text("AccessibleName")});
+// BlackWhite: a bitmap of black and white alone (graphics::TBitmapFormat), a bit a pixel.
+constexpr auto kImageKeys =
+    Join(kPlace, std::array{Text("Picture"), Text("AccessibleName"), Flag("BlackWhite", false)});
 
 constexpr std::array kTimerKeys = {Size("Interval", 1000), Flag("Enabled", false)};
 constexpr EventDescription kTimerEvents[] = {{"OnTimer", HandlerOf<TTimer, &TTimer::OnTimer>}};

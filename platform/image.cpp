@@ -66,7 +66,9 @@ void DrawConverted(GdkWindow* window, GdkGC* gc, const TBitmap& bitmap, const TR
 
 TImage::TImage(TComponentHost& owner, const ComponentLayout& layout, std::int32_t areaWidth,
                std::int32_t areaHeight)
-    : TControl(owner, layout, anchor_box_new(TRUE), areaWidth, areaHeight) {
+    : TControl(owner, layout, anchor_box_new(TRUE), areaWidth, areaHeight),
+      bitmap_(layout.BoolProperty("BlackWhite") ? graphics::TBitmapFormat::kBlackWhite
+                                                : graphics::TBitmapFormat::kColors) {
   accessible_ = std::make_unique<TPictureAccessible>(widget_, [this] {
     return TPictureAccessible::Size{bitmap_.Width(), bitmap_.Height()};
   });

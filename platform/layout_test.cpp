@@ -112,6 +112,7 @@ TEST(ParseLayout, KeysLeftOutAreTheirKindsDefaults) {
       {"b", "Anchors", Anchors{true, true, false, false}},
       {"b", "Caption", std::string()},
       {"i", "Picture", std::string()},
+      {"i", "BlackWhite", false},
       {"t", "Interval", 1000},
       {"t", "Enabled", false},
   };

@@ -4,6 +4,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "graphics/rows.h"
@@ -55,13 +56,22 @@ void TPixelWriter::Write(const TBitmap& bitmap, const TRect& r, XImage& image, b
                        bypassCache);
     return;
   }
+  // A word of rows at a time (kTileHeight), so that they are still in the caches when converted.
   const auto width = static_cast<std::size_t>(r.Width());
-  rows_.resize(width * static_cast<std::size_t>(r.Height()));
-  graphics::CopyRows(bitmap, r, rows_.data(), r.Width());
-  for (std::int32_t y = 0; y < r.Height(); ++y)
-    converter_.Write(
-        rows_.data() + static_cast<std::size_t>(y) * width, width,
-        reinterpret_cast<std::uint8_t*>(at) + std::ptrdiff_t{y} * image.bytes_per_line);
+  rows_.resize(width * graphics::kTileHeight);
+  for (std::int32_t top = r.Top; top < r.Bottom; top += graphics::kTileHeight) {
+    const TRect band{r.Left, top, r.Right, std::min(top + graphics::kTileHeight, r.Bottom)};
+    graphics::CopyRows(bitmap, band, rows_.data(), r.Width());
+    for (std::int32_t y = 0; y < band.Height(); ++y) {
+      const TPixel* row = rows_.data() + static_cast<std::size_t>(y) * width;
+      std::uint8_t* out = reinterpret_cast<std::uint8_t*>(at) +
+                          std::ptrdiff_t{top - r.Top + y} * image.bytes_per_line;
+      if (bitmap.BlackWhite())
+        converter_.WriteBlackWhite(row, width, out);
+      else
+        converter_.Write(row, width, out);
+    }
+  }
 }
 
 }  // namespace platform

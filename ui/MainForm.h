@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "graphics/canvas.h"
 #include "life/board.h"
 #include "platform/application.h"
 #include "platform/controls.h"
@@ -69,6 +71,10 @@ class TfrmMain : public platform::TForm {
   void DrawBoard();
 
  private:
+  // Paints oImg's bitmap, kept with it from one picture to the next (it keeps its room for a
+  // column, made anew for every new height only).
+  std::unique_ptr<graphics::TCanvas> boardCanvas_;
+
   // Tells assistive technology the board as it stands (oImg's description).
   void DescribeBoardPicture();
   // Disables tmrPasso; a run that was going ends with the board described.
