@@ -33,7 +33,8 @@ class TfrmMain : public platform::TForm {
 
   explicit TfrmMain(platform::TApplication& app);
 
-  // The title window that FormShow and btnInformazioniClick show; set once at start-up.
+  // The title window that FormShow and btnInformazioniClick show: made when first shown, unless
+  // set before.
   TfrmSplash* frmSplash = nullptr;
 
   // Bound to the layout's components by the constructor.
@@ -69,10 +70,16 @@ class TfrmMain : public platform::TForm {
   void DrawBoard();
 
  private:
+  // The title window, made if there is none yet.
+  TfrmSplash& Splash();
+  // Shows the title window for the period of tmrSplash.
+  void ShowTitle();
   // Tells assistive technology the board as it stands (oImg's description).
   void DescribeBoardPicture();
   // Disables tmrPasso; a run that was going ends with the board described.
   void StopRun();
+
+  platform::TApplication& app_;
 };
 
 }  // namespace ui
