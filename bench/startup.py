@@ -6,10 +6,11 @@ GTK 2), started alternately on a private Xvfb, without a window manager and unde
 
 The end mark is read off the screen: the strip of the window that holds the labels, fields and
 buttons, grabbed every couple of milliseconds until it is exactly what it shows once settled
-(mapped is not painted). Memory is read from /proc at that moment, resident (VmRSS) and
-proportional (Pss, shared pages divided among the processes that map them), and the resident
-memory again a little later, once what a program does after its first drawing is done (the
-program's title window is up by then).
+(mapped is not painted). The processor time the program has used by then is read from /proc
+(on a busy machine the wall clock stretches, the processor time hardly), and its memory,
+resident (VmRSS) and proportional (Pss, shared pages divided among the processes that map
+them), and the resident memory again a little later, once what a program does after its first
+drawing is done (the program's title window is up by then).
 
     PYTHONPATH=tests/gui python3 bench/startup.py [--runs N] [--wm none|openbox] ORVANTO BARE"""
 
@@ -58,6 +59,13 @@ class Screen:
             x11.XFree(image)
 
 
+def processor_ms(pid):
+    """Milliseconds process `pid` has run on a processor so far (the scheduler's own count, to
+    the nanosecond: unlike the wall clock, a busy machine hardly changes it)."""
+    with open(f"/proc/{pid}/schedstat") as f:
+        return int(f.read().split()[0]) / 1e6
+
+
 def memory(pid):
     """(VmRSS, Pss) of process `pid`, in MiB."""
     def field(path, name):
@@ -84,7 +92,7 @@ class Contender:
         self.proc = None
         self.strip = None      # (left, top, width, height) on screen
         self.settled = None    # the strip's pixels once drawn
-        self.times, self.rss, self.pss, self.later = [], [], [], []
+        self.times, self.cpu, self.rss, self.pss, self.later = [], [], [], [], []
 
     def start(self):
         self.proc = subprocess.Popen([self.binary], env=self.env, stdin=subprocess.DEVNULL,
@@ -131,12 +139,14 @@ class Contender:
                     raise TestFailure(f"{self.name}: not drawn within {DRAWN_TIMEOUT} s")
                 time.sleep(POLL)
             drawn = time.monotonic()
+            cpu = processor_ms(self.proc.pid)
             rss, pss = memory(self.proc.pid)
             time.sleep(LATER)
             later = memory(self.proc.pid)[0]
         finally:
             self.stop()
         self.times.append(1000 * (drawn - begun))
+        self.cpu.append(cpu)
         self.rss.append(rss)
         self.pss.append(pss)
         self.later.append(later)
@@ -163,7 +173,7 @@ def bench(desktop, orvanto, bare, runs):
             for c in contenders:
                 c.calibrate(x)
                 c.measure(x)  # a first start warms the caches; not counted
-                for figures in (c.times, c.rss, c.pss, c.later):
+                for figures in (c.times, c.cpu, c.rss, c.pss, c.later):
                     figures.clear()
             for _ in range(runs):
                 for c in contenders:
@@ -181,14 +191,16 @@ def report(desktop, contenders, runs):
     print(f"start-up to the window drawn, {'no window manager' if desktop == 'none' else desktop}"
           f", median of {runs} starts each"
           + ("" if alike else " (the two strips are not alike to the pixel)"))
-    print(f"  {'':12} {'ms':>7} {'VmRSS MiB':>10} {'Pss MiB':>8}   {'VmRSS':>5} {LATER:g} s later")
+    print(f"  {'':12} {'ms':>7} {'CPU ms':>7} {'VmRSS MiB':>10} {'Pss MiB':>8}   "
+          f"VmRSS {LATER:g} s later")
     medians = {}
     for c in contenders:
-        medians[c.name] = [statistics.median(v) for v in (c.times, c.rss, c.pss, c.later)]
-        ms, rss, pss, later = medians[c.name]
-        print(f"  {c.name:12} {ms:7.1f} {rss:10.1f} {pss:8.1f}   {later:5.1f}")
-    ratios = [a / b for a, b in zip(medians["Orvanto"], medians["bare window"])]
-    print(f"  {'ratio':12} {ratios[0]:7.2f} {ratios[1]:10.2f} {ratios[2]:8.2f}   {ratios[3]:5.2f}")
+        medians[c.name] = [statistics.median(v)
+                           for v in (c.times, c.cpu, c.rss, c.pss, c.later)]
+        ms, cpu, rss, pss, later = medians[c.name]
+        print(f"  {c.name:12} {ms:7.1f} {cpu:7.1f} {rss:10.1f} {pss:8.1f}   {later:5.1f}")
+    r = [a / b for a, b in zip(medians["Orvanto"], medians["bare window"])]
+    print(f"  {'ratio':12} {r[0]:7.2f} {r[1]:7.2f} {r[2]:10.2f} {r[3]:8.2f}   {r[4]:5.2f}")
 
 
 def main():
