@@ -5,8 +5,10 @@ bare_window (the same size, the same five buttons and three fields with their la
 GTK 2), started alternately on a private Xvfb, without a window manager and under openbox.
 
 The end mark is read off the screen: the strip of the window that holds the labels, fields and
-buttons, grabbed every couple of milliseconds until it is exactly what it shows once settled
-(mapped is not painted). The processor time the program has used by then is read from /proc
+buttons, grabbed every couple of milliseconds until every dark pixel it shows once settled (the
+captions, the texts, the borders) is there as then and hardly any other pixel differs (a focus
+mark may come and go: without a window manager the focus follows the mouse, which the title
+window comes to lie under). Mapped is not painted: a window only mapped shows its background. The processor time the program has used by then is read from /proc
 (on a busy machine the wall clock stretches, the processor time hardly), and its memory,
 resident (VmRSS) and proportional (Pss, shared pages divided among the processes that map
 them), and the resident memory again a little later, once what a program does after its first
@@ -33,6 +35,8 @@ STRIP_HEIGHT = 60   # the client area's rows above the board: every label, field
 SETTLE = 1.0        # seconds after its window is found by which a program has drawn it all
 DRAWN_TIMEOUT = 10  # seconds a start may take at most
 POLL = 0.002        # seconds between two looks at the screen
+DARK = 128          # a pixel of the settled strip with no channel above this is drawn ink
+STRAY = 400         # pixels that may differ elsewhere (a focus mark is some 130)
 LATER = 0.5         # seconds after the drawing at which the memory is read again
 DESKTOPS = ("none", "openbox")
 
@@ -57,6 +61,28 @@ class Screen:
         finally:
             x11.XFree(image.contents.data)
             x11.XFree(image)
+
+
+class Drawn:
+    """Whether a grab of the strip shows it drawn, judged against `settled`: every dark pixel as
+    there, and at most STRAY pixels different in all (whole integers: a look costs well under a
+    millisecond)."""
+
+    def __init__(self, settled):
+        mask = bytearray(len(settled))
+        for i in range(0, len(settled), 4):
+            if max(settled[i:i + 3]) <= DARK:
+                mask[i:i + 3] = b"\xff\xff\xff"
+        self.mask = int.from_bytes(mask, "little")
+        self.ink = int.from_bytes(settled, "little") & self.mask
+        self.settled = settled
+
+    def __call__(self, shot):
+        if int.from_bytes(shot, "little") & self.mask != self.ink:
+            return False
+        pairs = zip(memoryview(shot).cast("I"), memoryview(self.settled).cast("I"))
+        differ = sum(1 for a, b in pairs if (a ^ b) & 0xFFFFFF)  # the fourth byte is padding
+        return differ <= STRAY
 
 
 def processor_ms(pid):
@@ -92,6 +118,7 @@ class Contender:
         self.proc = None
         self.strip = None      # (left, top, width, height) on screen
         self.settled = None    # the strip's pixels once drawn
+        self.drawn = None      # whether a grab shows it drawn (Drawn)
         self.times, self.cpu, self.rss, self.pss, self.later = [], [], [], [], []
 
     def start(self):
@@ -122,9 +149,10 @@ class Contender:
             top = int(g.split("Absolute upper-left Y:")[1].split()[0])
             self.strip = (left, top, CLIENT_W, STRIP_HEIGHT)
             self.settled = Screen(x, self.strip).grab()
+            self.drawn = Drawn(self.settled)
         finally:
             self.stop()
-        wait_cleared(Screen(x, self.strip), self.settled, self.name)
+        wait_cleared(Screen(x, self.strip), self.drawn, self.name)
 
     def measure(self, x):
         """One start: its time to the strip drawn (ms), and its memory then."""
@@ -132,7 +160,7 @@ class Contender:
         begun = time.monotonic()
         self.start()
         try:
-            while screen.grab() != self.settled:
+            while not self.drawn(screen.grab()):
                 if self.proc.poll() is not None:
                     raise TestFailure(f"{self.name} exited ({self.proc.returncode})")
                 if time.monotonic() - begun > DRAWN_TIMEOUT:
@@ -150,12 +178,12 @@ class Contender:
         self.rss.append(rss)
         self.pss.append(pss)
         self.later.append(later)
-        wait_cleared(screen, self.settled, self.name)
+        wait_cleared(screen, self.drawn, self.name)
 
 
-def wait_cleared(screen, settled, name):
+def wait_cleared(screen, drawn, name):
     """Until the window is gone from the screen, so that the next start is seen from nothing."""
-    poll_until(lambda: screen.grab() != settled, 10,
+    poll_until(lambda: not drawn(screen.grab()), 10,
                failure=f"{name}'s window stays on screen after it ended")
 
 
