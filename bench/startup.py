@@ -5,10 +5,10 @@ bare_window (the same size, the same five buttons and three fields with their la
 GTK 2), started alternately on a private Xvfb, without a window manager and under openbox.
 
 The end mark is read off the screen: the strip of the window that holds the labels, fields and
-buttons, grabbed every couple of milliseconds until every dark pixel it shows once settled (the
-captions, the texts, the borders) is there as then and hardly any other pixel differs (a focus
-mark may come and go: without a window manager the focus follows the mouse, which the title
-window comes to lie under). Mapped is not painted: a window only mapped shows its background. The processor time the program has used by then is read from /proc
+buttons, grabbed every couple of milliseconds until it shows what it shows once settled, but
+for a focus mark (which may come and go: a window manager gives the focus a moment after the
+window shows, and without one the focus follows the mouse, which the title window comes to lie
+under). Mapped is not painted: a window only mapped shows its background. The processor time the program has used by then is read from /proc
 (on a busy machine the wall clock stretches, the processor time hardly), and its memory,
 resident (VmRSS) and proportional (Pss, shared pages divided among the processes that map
 them), and the resident memory again a little later, once what a program does after its first
@@ -35,8 +35,7 @@ STRIP_HEIGHT = 60   # the client area's rows above the board: every label, field
 SETTLE = 1.0        # seconds after its window is found by which a program has drawn it all
 DRAWN_TIMEOUT = 10  # seconds a start may take at most
 POLL = 0.002        # seconds between two looks at the screen
-DARK = 128          # a pixel of the settled strip with no channel above this is drawn ink
-STRAY = 400         # pixels that may differ elsewhere (a focus mark is some 130)
+STRAY = 600         # bytes of colour that may differ from the settled strip
 LATER = 0.5         # seconds after the drawing at which the memory is read again
 DESKTOPS = ("none", "openbox")
 
@@ -64,25 +63,18 @@ class Screen:
 
 
 class Drawn:
-    """Whether a grab of the strip shows it drawn, judged against `settled`: every dark pixel as
-    there, and at most STRAY pixels different in all (whole integers: a look costs well under a
-    millisecond)."""
+    """Whether a grab of the strip shows it drawn: all but STRAY bytes of colour as in `settled`
+    (a focus mark, dark where it was light, is some 130 pixels of 3 bytes; a strip not yet drawn
+    differs in thousands). Whole integers: a look costs about a millisecond."""
 
     def __init__(self, settled):
-        mask = bytearray(len(settled))
-        for i in range(0, len(settled), 4):
-            if max(settled[i:i + 3]) <= DARK:
-                mask[i:i + 3] = b"\xff\xff\xff"
-        self.mask = int.from_bytes(mask, "little")
-        self.ink = int.from_bytes(settled, "little") & self.mask
-        self.settled = settled
+        self.colour = int.from_bytes(b"\xff\xff\xff\x00" * (len(settled) // 4), "little")
+        self.settled = int.from_bytes(settled, "little") & self.colour
+        self.size = len(settled)
 
     def __call__(self, shot):
-        if int.from_bytes(shot, "little") & self.mask != self.ink:
-            return False
-        pairs = zip(memoryview(shot).cast("I"), memoryview(self.settled).cast("I"))
-        differ = sum(1 for a, b in pairs if (a ^ b) & 0xFFFFFF)  # the fourth byte is padding
-        return differ <= STRAY
+        differ = (int.from_bytes(shot, "little") & self.colour) ^ self.settled
+        return self.size - differ.to_bytes(self.size, "little").count(0) <= STRAY
 
 
 def processor_ms(pid):

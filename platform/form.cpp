@@ -88,17 +88,23 @@ void TForm::ScheduleAfterPaint() {
     afterPaintIdle_ = g_idle_add_full(G_PRIORITY_LOW, RunAfterPaint, this, nullptr);
 }
 
-int TForm::Painted(GtkWidget*, GdkEventExpose*, void* self) noexcept {
+// The toolkit paints a window it has just mapped at once, before a window manager has put it
+// on the screen: that drawing is lost, and only the one after it shows counts.
+int TForm::Painted(GtkWidget* window, GdkEventExpose*, void* self) noexcept {
   auto* form = static_cast<TForm*>(self);
+  if (!ShownOnScreen(gtk_widget_get_window(window))) return FALSE;
   form->painted_ = true;
   form->paintHandler_ = {};
   form->ScheduleAfterPaint();
   return FALSE;
 }
 
+// Once the X server has drawn what was sent: the work would otherwise take the processor from
+// it on a busy machine, and the window would show later.
 int TForm::RunAfterPaint(void* self) noexcept {
   auto* form = static_cast<TForm*>(self);
   form->afterPaintIdle_ = 0;
+  gdk_display_sync(gtk_widget_get_display(form->window_.get()));
   const TNotifyEvent handler = std::move(form->afterPaint_);
   form->afterPaint_ = nullptr;
   form->Dispatch(handler);

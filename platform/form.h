@@ -79,8 +79,9 @@ class TForm : public TComponentHost, public TComponent {
   // returns once the X server has drawn it. False if it was not on screen in time; it is
   // painted all the same.
   bool PaintOnScreen(std::chrono::milliseconds limit);
-  // Runs `handler` once, when the event loop is idle after the window was first drawn: for
-  // work the window's first sight need not wait for. A handler given while another still
+  // Runs `handler` once, when the event loop is idle after the window was first drawn and the X
+  // server has put that drawing on the screen: for work the window's first sight need not
+  // wait for. A handler given while another still
   // waits replaces it; one given after the first drawing runs at the next idle moment.
   void AfterFirstPaint(TNotifyEvent handler);
   // The main window's close ends the program; any other window is hidden.

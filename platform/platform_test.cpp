@@ -420,6 +420,24 @@ TEST_F(Platform, AfterFirstPaintWaitsForTheWindowOnScreen) {
   EXPECT_TRUE(RunUntil([&later] { return later; }, 1000));
 }
 
+// A window manager shows the window in its own time; the toolkit's drawing before that is lost
+// and does not count as the first.
+TEST_F(Platform, AfterFirstPaintWaitsForTheWindowManagerToShowTheWindow) {
+  Display* manager = XOpenDisplay(gdk_display_get_name(gdk_display_get_default()));
+  ASSERT_NE(manager, nullptr);
+  XSelectInput(manager, DefaultRootWindow(manager), SubstructureRedirectMask);
+  XSync(manager, False);
+  bool ran = false;
+  form.AfterFirstPaint([&ran] { ran = true; });
+  form.Show();
+  RunFor(300);
+  EXPECT_FALSE(ran) << "ran before the window was on the screen";
+  XMapWindow(manager, GDK_WINDOW_XID(gtk_widget_get_window(form.Window())));
+  XSync(manager, False);
+  EXPECT_TRUE(RunUntil([&ran] { return ran; }, 2000));
+  XCloseDisplay(manager);
+}
+
 TEST_F(Platform, PaintOnScreenGivesUpOnAWindowManagerThatNeverMapsTheWindow) {
   // A second client redirects every map request to itself, as a window manager does, and never
   // answers.
