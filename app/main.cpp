@@ -5,14 +5,12 @@
 #include "platform/application.h"
 #include "resources/resources.h"
 #include "ui/MainForm.h"
-#include "ui/splashform.h"
 
 int main() {
   try {
     platform::TApplication app("orvanto", "Orvanto");
     app.SetIcon(resources::IconResources());
-    auto& frmMain = app.CreateForm<ui::TfrmMain>();
-    frmMain.frmSplash = &app.CreateForm<ui::TfrmSplash>();
+    app.CreateForm<ui::TfrmMain>();  // it makes the title window once it is on screen
     app.Run();
   } catch (const platform::NoDisplay& e) {
     std::fprintf(stderr, "%s\n", e.what());

@@ -66,11 +66,50 @@ TForm::TForm(TFormHost& app, FormLayout layout)
   Build();
   showHandler_ = Connect(window_.get(), "show", Shown, this);
   deleteHandler_ = Connect(window_.get(), "delete-event", DeleteEvent, this);
+  // After the window's own handler: what it draws is drawn by then.
+  paintHandler_ = Connect(window_.get(), "expose-event", Painted, this, true);
 }
 
-// The members do it all: the window's handlers are disconnected, timers stop, pictures let go
+// The members do the rest: the window's handlers are disconnected, timers stop, pictures let go
 // of their widgets, the window goes.
-TForm::~TForm() = default;
+TForm::~TForm() {
+  if (afterPaintIdle_) g_source_remove(afterPaintIdle_);
+}
+
+void TForm::AfterFirstPaint(TNotifyEvent handler) {
+  afterPaint_ = std::move(handler);
+  if (painted_) ScheduleAfterPaint();
+}
+
+// Below the toolkit's redraw, so the rest of the window (fields drawn in windows of their own)
+// is drawn and sent to the X server first.
+void TForm::ScheduleAfterPaint() {
+  if (afterPaint_ && !afterPaintIdle_)
+    afterPaintIdle_ = g_idle_add_full(G_PRIORITY_LOW, RunAfterPaint, this, nullptr);
+}
+
+// The toolkit paints a window it has just mapped at once, before a window manager has put it
+// on the screen: that drawing is lost, and only the one after it shows counts.
+int TForm::Painted(GtkWidget* window, GdkEventExpose*, void* self) noexcept {
+  auto* form = static_cast<TForm*>(self);
+  if (!ShownOnScreen(gtk_widget_get_window(window))) return FALSE;
+  form->painted_ = true;
+  form->paintHandler_ = {};
+  form->ScheduleAfterPaint();
+  return FALSE;
+}
+
+// Once the X server has drawn what was sent: the work would otherwise take the processor from
+// it on a busy machine, and the window would show later.
+int TForm::RunAfterPaint(void* self) noexcept {
+  auto* form = static_cast<TForm*>(self);
+  form->afterPaintIdle_ = 0;
+  gdk_display_sync(gtk_widget_get_display(form->window_.get()));
+  const TNotifyEvent handler = std::move(form->afterPaint_);
+  form->afterPaint_ = nullptr;
+  form->Dispatch(handler);
+  return G_SOURCE_REMOVE;
+}
 
 void TForm::Dispatch(const TNotifyEvent& handler) noexcept {
   app_.Dispatch(handler);

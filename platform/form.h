@@ -19,6 +19,7 @@
 #include "platform/timer.h"
 
 typedef struct _GtkWidget GtkWidget;
+typedef struct _GdkEventExpose GdkEventExpose;
 
 namespace platform {
 
@@ -78,6 +79,11 @@ class TForm : public TComponentHost, public TComponent {
   // returns once the X server has drawn it. False if it was not on screen in time; it is
   // painted all the same.
   bool PaintOnScreen(std::chrono::milliseconds limit);
+  // Runs `handler` once, when the event loop is idle after the window was first drawn and the X
+  // server has put that drawing on the screen: for work the window's first sight need not
+  // wait for. A handler given while another still
+  // waits replaces it; one given after the first drawing runs at the next idle moment.
+  void AfterFirstPaint(TNotifyEvent handler);
   // The main window's close ends the program; any other window is hidden.
   void Close();
   bool Visible() const;
@@ -115,6 +121,9 @@ class TForm : public TComponentHost, public TComponent {
   void Build();
   void ApplyWindowProperties();
   void CentreOnScreen();
+  void ScheduleAfterPaint();
+  static int Painted(GtkWidget* window, GdkEventExpose* event, void* self) noexcept;
+  static int RunAfterPaint(void* self) noexcept;
 
   TFormHost& app_;
   FormLayout layout_;
@@ -126,8 +135,11 @@ class TForm : public TComponentHost, public TComponent {
   bool bound_ = false;
   bool centre_ = false;
   bool shownBefore_ = false;
+  bool painted_ = false;         // the window has been drawn once
+  TNotifyEvent afterPaint_;      // waiting for the first drawing, or for the idle moment after
+  unsigned afterPaintIdle_ = 0;  // the GLib source that runs it
   // Disconnected first, while the window is still there.
-  TSignalConnection showHandler_, deleteHandler_;
+  TSignalConnection showHandler_, deleteHandler_, paintHandler_;
 };
 
 }  // namespace platform

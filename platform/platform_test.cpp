@@ -221,6 +221,23 @@ TEST(PlatformLifetime, DestroyingAWindowRemovesItsTimers) {
   RunFor(50);
 }
 
+// Work put off until the window's first drawing goes with the window: it never calls into one
+// destroyed before that work's moment came.
+TEST(PlatformLifetime, DestroyingAWindowDropsTheWorkAfterItsFirstPaint) {
+  TApplication app;
+  bool ran = false;
+  {
+    TestForm form(app);
+    form.AfterFirstPaint([&ran] { ran = true; });
+    form.Show();
+    ASSERT_TRUE(form.PaintOnScreen(std::chrono::milliseconds(2000)));
+    ASSERT_NE(g_main_context_find_source_by_user_data(nullptr, static_cast<TForm*>(&form)), nullptr)
+        << "nothing waits after the drawing: the check below would prove nothing";
+  }
+  RunFor(50);
+  EXPECT_FALSE(ran);
+}
+
 void CountEmission(GObject*, gpointer count) noexcept {
   ++*static_cast<int*>(count);
 }
@@ -378,6 +395,47 @@ TEST_F(Platform, PaintOnScreenDrawsTheWindowBeforeReturning) {
   EXPECT_TRUE(form.PaintOnScreen(std::chrono::milliseconds(2000)));
   EXPECT_GT(ColoursOnScreen(form, form.btn->BoundsRect()), 2)
       << "the button is not drawn on the screen yet";
+}
+
+// Work put off until the window is first drawn: never before, once after, with what the window
+// draws on the screen by then; given after that drawing, it runs when the loop is next idle.
+TEST_F(Platform, AfterFirstPaintWaitsForTheWindowOnScreen) {
+  int runs = 0, colours = 0;
+  form.AfterFirstPaint([&] {
+    ++runs;
+    colours = ColoursOnScreen(form, form.btn->BoundsRect());
+  });
+  RunFor(100);
+  EXPECT_EQ(runs, 0) << "ran before the window was shown";
+  form.Show();
+  ASSERT_TRUE(RunUntil([&] { return runs > 0; }, 2000));
+  EXPECT_GT(colours, 2) << "ran before the button was on the screen";
+  gtk_widget_queue_draw(form.Window());
+  RunFor(100);
+  EXPECT_EQ(runs, 1) << "ran again on a later drawing";
+
+  bool later = false;
+  form.AfterFirstPaint([&later] { later = true; });
+  EXPECT_FALSE(later) << "ran inside the call, not from the event loop";
+  EXPECT_TRUE(RunUntil([&later] { return later; }, 1000));
+}
+
+// A window manager shows the window in its own time; the toolkit's drawing before that is lost
+// and does not count as the first.
+TEST_F(Platform, AfterFirstPaintWaitsForTheWindowManagerToShowTheWindow) {
+  Display* manager = XOpenDisplay(gdk_display_get_name(gdk_display_get_default()));
+  ASSERT_NE(manager, nullptr);
+  XSelectInput(manager, DefaultRootWindow(manager), SubstructureRedirectMask);
+  XSync(manager, False);
+  bool ran = false;
+  form.AfterFirstPaint([&ran] { ran = true; });
+  form.Show();
+  RunFor(300);
+  EXPECT_FALSE(ran) << "ran before the window was on the screen";
+  XMapWindow(manager, GDK_WINDOW_XID(gtk_widget_get_window(form.Window())));
+  XSync(manager, False);
+  EXPECT_TRUE(RunUntil([&ran] { return ran; }, 2000));
+  XCloseDisplay(manager);
 }
 
 TEST_F(Platform, PaintOnScreenGivesUpOnAWindowManagerThatNeverMapsTheWindow) {

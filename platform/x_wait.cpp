@@ -11,16 +11,13 @@
 #include "platform/gtk_util.h"
 
 namespace platform {
-namespace {
 
-bool Viewable(GdkWindow* window) {
+bool ShownOnScreen(GdkWindow* window) {
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), &attributes))
     return false;
   return attributes.map_state == IsViewable;
 }
-
-}  // namespace
 
 // The window manager maps a window in its own time, a round trip through its process: wait for
 // it, woken by the X server's events (its answer among them), and looking again at least every
@@ -31,7 +28,7 @@ bool WaitUntilViewable(GdkWindow* window, std::chrono::milliseconds limit) {
   for (;;) {
     for (EventPtr event(gdk_event_get()); event; event.reset(gdk_event_get()))
       gtk_main_do_event(event.get());
-    if (Viewable(window)) return true;
+    if (ShownOnScreen(window)) return true;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return false;
     pollfd connection{ConnectionNumber(GDK_WINDOW_XDISPLAY(window)), POLLIN, 0};

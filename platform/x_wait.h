@@ -7,6 +7,10 @@ typedef struct _GdkDrawable GdkWindow;
 
 namespace platform {
 
+// Whether the X server shows `window` now: mapped, and every window it lies in mapped too. One
+// round trip.
+bool ShownOnScreen(GdkWindow* window);
+
 // Waits, at most `limit`, until the X server shows `window`: mapped, and every window it lies in
 // mapped too (under a window manager, its frame). Meanwhile handles only the window system's
 // events: no timer, no idle work. True if it was shown in time.

@@ -45,7 +45,7 @@ std::string BoardTooLargeMessage(std::int32_t columns, std::int32_t rows) {
 }
 
 TfrmMain::TfrmMain(platform::TApplication& app)
-    : TForm(app, platform::LoadLayout(resources::Embedded(kLayoutResource))) {
+    : TForm(app, platform::LoadLayout(resources::Embedded(kLayoutResource))), app_(app) {
   Bind(platform::TFormBindings()
            .Member("Label1", Label1)
            .Member("txtWidth", txtWidth)
@@ -118,9 +118,20 @@ void TfrmMain::tmrPassoTimer() {
   DrawBoard();
 }
 
+// The title window comes once this window is on screen: making it (its picture decoded) and
+// showing it would otherwise hold back this window's first sight.
 void TfrmMain::FormShow() {
-  frmSplash->Show();
-  tmrSplash->SetEnabled(true);
+  AfterFirstPaint([this] { ShowTitle(); });
+}
+
+void TfrmMain::ShowTitle() {
+  Splash().Show();
+  tmrSplash->SetEnabled(true);  // an earlier showing's period goes on undisturbed
+}
+
+TfrmSplash& TfrmMain::Splash() {
+  if (!frmSplash) frmSplash = &app_.CreateForm<TfrmSplash>();
+  return *frmSplash;
 }
 
 void TfrmMain::tmrSplashTimer() {
@@ -129,8 +140,7 @@ void TfrmMain::tmrSplashTimer() {
 }
 
 void TfrmMain::btnInformazioniClick() {
-  frmSplash->Show();
-  tmrSplash->SetEnabled(true);  // an earlier showing's period goes on undisturbed
+  ShowTitle();
   Application().ProcessMessages();
   // The title must be on screen before the thread blocks; a window manager that does not map
   // it within half a second delays the pause no further.

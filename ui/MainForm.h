@@ -35,7 +35,8 @@ class TfrmMain : public platform::TForm {
 
   explicit TfrmMain(platform::TApplication& app);
 
-  // The title window that FormShow and btnInformazioniClick show; set once at start-up.
+  // The title window that FormShow and btnInformazioniClick show: made when first shown, unless
+  // set before.
   TfrmSplash* frmSplash = nullptr;
 
   // Bound to the layout's components by the constructor.
@@ -71,14 +72,19 @@ class TfrmMain : public platform::TForm {
   void DrawBoard();
 
  private:
-  // Paints oImg's bitmap, kept with it from one picture to the next (it keeps its room for a
-  // column, made anew for every new height only).
-  std::unique_ptr<graphics::TCanvas> boardCanvas_;
-
+  // The title window, made if there is none yet.
+  TfrmSplash& Splash();
+  // Shows the title window for the period of tmrSplash.
+  void ShowTitle();
   // Tells assistive technology the board as it stands (oImg's description).
   void DescribeBoardPicture();
   // Disables tmrPasso; a run that was going ends with the board described.
   void StopRun();
+
+  platform::TApplication& app_;
+  // Paints oImg's bitmap, kept with it from one picture to the next (it keeps its room for a
+  // column, made anew for every new height only).
+  std::unique_ptr<graphics::TCanvas> boardCanvas_;
 };
 
 }  // namespace ui

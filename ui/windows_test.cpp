@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -138,6 +139,42 @@ TEST_F(Windows, RunStartsFromTheIntervalFieldAndStops) {
   main.btnStartClick();
   main.btnArrestoClick();
   EXPECT_FALSE(main.tmrPasso->Enabled());
+}
+
+// Runs the event loop until `done`, for at most 5 s; whether `done` came.
+bool ProcessUntil(platform::TApplication& app, const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
+    app.ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return done();
+}
+
+// At start-up the title window waits for the main window's first drawing: made then, unless
+// one was given, and shown for its period from then on.
+TEST(TitleAtStartUp, ComesOnceTheMainWindowIsDrawn) {
+  platform::TApplication app;
+  TfrmMain& main = app.CreateForm<TfrmMain>();
+  main.Show();
+  EXPECT_EQ(main.frmSplash, nullptr) << "made before the main window was drawn";
+  EXPECT_FALSE(main.tmrSplash->Enabled());
+  ASSERT_TRUE(ProcessUntil(app, [&main] { return main.frmSplash != nullptr; }))
+      << "no title window 5 s after the main window showed";
+  EXPECT_TRUE(main.frmSplash->Visible());
+  EXPECT_TRUE(main.tmrSplash->Enabled());
+  EXPECT_EQ(main.frmSplash->imgSplash->Bitmap().Width(), 640);
+}
+
+TEST_F(Windows, TheTitleWindowGivenIsTheOneShownAtStartUp) {
+  main.Show();
+  EXPECT_FALSE(splash.Visible()) << "shown before the main window was drawn";
+  ASSERT_TRUE(ProcessUntil(app, [this] { return splash.Visible(); }));
+  EXPECT_EQ(main.frmSplash, &splash);
+  EXPECT_TRUE(main.tmrSplash->Enabled());
+  main.tmrSplashTimer();
+  EXPECT_FALSE(splash.Visible());
+  EXPECT_FALSE(main.tmrSplash->Enabled());
 }
 
 TEST(BoardTooLargeMessage, IsItalianAndNamesTheSize) {
