@@ -2,7 +2,8 @@
 
 namespace resources {
 
-extern "C" void orvanto_register_resource(void);
+// Named by glib-compile-resources (--c-name orvanto).
+extern "C" void orvanto_register_resource(void);  // NOLINT(readability-identifier-naming)
 
 namespace {
 
