@@ -26,11 +26,11 @@ const tiles::Loops& ChooseLoops() {
   static const tiles::Loops plain{CopyColumnPlain, FlagChangedTilesPlain};
 #if CPU_X86_64
   switch (cpu::ClonesRun()) {
-    case cpu::Vectors::kAvx512:
+    case cpu::TVectors::kAvx512:
       return tiles::kAvx512Loops;
-    case cpu::Vectors::kAvx2:
+    case cpu::TVectors::kAvx2:
       return tiles::kAvx2Loops;
-    case cpu::Vectors::kBaseline:
+    case cpu::TVectors::kBaseline:
       break;
   }
 #endif

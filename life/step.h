@@ -54,49 +54,49 @@ struct Step {
   const char* name;
   StepFunction run;
   Shapes serves;
-  cpu::Vectors needs;
+  cpu::TVectors needs;
 };
 
 // Four columns at a time, from the vertical sums of the six columns they span.
 void StepColumns(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
-inline constexpr Step kColumns{"columns", StepColumns, kAnyBoard, cpu::Vectors::kBaseline};
+inline constexpr Step kColumns{"columns", StepColumns, kAnyBoard, cpu::TVectors::kBaseline};
 
 // A board one column wide, as one line of cells.
 void StepOneColumn(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
 inline constexpr Step kOneColumn{"oneColumn", StepOneColumn, kAnyBoard.Columns(1, 1),
-                                 cpu::Vectors::kBaseline};
+                                 cpu::TVectors::kBaseline};
 
 // A board one row high, as one line of cells. Its columns must lie kOneRowStride cells apart: a
 // board of any other layout is handed to StepColumns.
 void StepOneRow(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
 inline constexpr Step kOneRow{"oneRow", StepOneRow, kAnyBoard.Columns(3).Rows(1, 1),
-                              cpu::Vectors::kBaseline};
+                              cpu::TVectors::kBaseline};
 
 // The cells summed as bytes (step_bytes.h).
 void StepBytes(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
-inline constexpr Step kBytes{"bytes", StepBytes, kAnyBoard.Columns(2), cpu::Vectors::kBaseline};
+inline constexpr Step kBytes{"bytes", StepBytes, kAnyBoard.Columns(2), cpu::TVectors::kBaseline};
 
 // Each column as the bits of one 64-bit word (step_bits.h).
 inline constexpr std::int32_t kMaxRowsBits = 64;
 void StepBits(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
 inline constexpr Step kBits{"bits", StepBits, kAnyBoard.Columns(2).Rows(1, kMaxRowsBits),
-                            cpu::Vectors::kBaseline};
+                            cpu::TVectors::kBaseline};
 
 #if CPU_X86_64
 // The steps on bytes and on bits in SSE2, where the compiler's vectorisation of the plain ones
 // falls short (x86-64 processors without wider vectors). Both work on groups of 16 rows.
 void StepBytesSse2(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
 inline constexpr Step kBytesSse2{"bytesSse2", StepBytesSse2, kAnyBoard.Columns(2).Rows(16),
-                                 cpu::Vectors::kBaseline};
+                                 cpu::TVectors::kBaseline};
 void StepBitsSse2(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
 inline constexpr Step kBitsSse2{
-    "bitsSse2", StepBitsSse2, kAnyBoard.Columns(2).Rows(16, kMaxRowsBits), cpu::Vectors::kBaseline};
+    "bitsSse2", StepBitsSse2, kAnyBoard.Columns(2).Rows(16, kMaxRowsBits), cpu::TVectors::kBaseline};
 
 // StepColumns with the results written around the caches, for boards far larger than them.
 void StepStreamingAvx2(Cell* const* cells, Cell* const* next, std::int32_t columns,
                        std::int32_t rows);
 inline constexpr Step kStreamingAvx2{"streamingAvx2", StepStreamingAvx2, kAnyBoard,
-                                     cpu::Vectors::kAvx2};
+                                     cpu::TVectors::kAvx2};
 #endif
 
 // The plan's choice for this board and this processor: any board.

@@ -18,13 +18,13 @@
 namespace life {
 namespace {
 
-using cpu::Vectors;
+using cpu::TVectors;
 
 // The processors a row is for, by the level of vectors their clones run.
 enum Processors : unsigned {
-  kBaseline = 1u << static_cast<unsigned>(Vectors::kBaseline),
-  kAvx2 = 1u << static_cast<unsigned>(Vectors::kAvx2),
-  kAvx512 = 1u << static_cast<unsigned>(Vectors::kAvx512),
+  kBaseline = 1u << static_cast<unsigned>(TVectors::kBaseline),
+  kAvx2 = 1u << static_cast<unsigned>(TVectors::kAvx2),
+  kAvx512 = 1u << static_cast<unsigned>(TVectors::kAvx512),
   kAny = kBaseline | kAvx2 | kAvx512,
 };
 
@@ -62,7 +62,7 @@ constexpr PlanRow kPlan[] = {
 };
 
 // Every level of vectors from `least` up.
-constexpr unsigned LevelsFrom(Vectors least) {
+constexpr unsigned LevelsFrom(TVectors least) {
   return kAny & ~((1u << static_cast<unsigned>(least)) - 1u);
 }
 
