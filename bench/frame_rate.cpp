@@ -73,13 +73,13 @@ int main(int argc, char** argv) {
   const Measure empty = Rate(app, *frm.tmrSplash, 100, 2000, true);
   rows.emplace_back("empty timer handler", empty);
 
-  struct Board {
+  struct TBoard {
     std::int32_t columns, rows, cellSize;
     std::uint32_t seed;
   };
-  const Board boards[] = {
+  const TBoard boards[] = {
       {874, 607, 1, 20261215u}, {437, 303, 2, 20261216u}, {60, 60, 10, 20261217u}};
-  for (const Board& b : boards) {
+  for (const TBoard& b : boards) {
     frm.board.FillRandom(b.columns, b.rows, b.seed);
     frm.DrawBoard();
     const std::string name = std::to_string(b.columns) + " x " + std::to_string(b.rows) + ", " +

@@ -14,7 +14,7 @@ namespace {
 void BM_DrawBoard(benchmark::State& state) {
   const auto columns = static_cast<std::int32_t>(state.range(0));
   const auto rows = static_cast<std::int32_t>(state.range(1));
-  life::Board even, odd;
+  life::TBoard even, odd;
   even.FillRandom(columns, rows, 2026);
   odd.FillRandom(columns, rows, 2026);
   // A young soup changes about half its cells each step; a settled one only a few.
@@ -51,7 +51,7 @@ void BM_Memset(benchmark::State& state) {
 void BM_CopyRows(benchmark::State& state) {
   const auto columns = static_cast<std::int32_t>(state.range(0));
   const auto rows = static_cast<std::int32_t>(state.range(1));
-  life::Board board;
+  life::TBoard board;
   board.FillRandom(columns, rows, 2026);
   graphics::TBitmap bitmap;
   view::DrawBoard(board, bitmap, 874, 607);

@@ -29,7 +29,7 @@ TEST(BoardDescription, SaysTheSizeAndTheLiveCellsInItalian) {
 }
 
 TEST(DescribeBoard, CountsTheLiveCellsOfEveryColumn) {
-  life::Board board;
+  life::TBoard board;
   EXPECT_EQ(DescribeBoard(board), "Nessuna griglia");
   // Live cells in the first and last column and row: a count that skips an edge is caught.
   board.LoadCells({{1, 0, 0, 1}, {0, 1, 0, 0}, {0, 0, 0, 1}});

@@ -6,7 +6,7 @@ bool BoardMemory::MayTake(std::uint64_t bytes) const {
   return host::FitsInRoom(host::ReadMemoryRoom(system_), bytes, kBoardMemoryMargin);
 }
 
-const life::MemoryPolicy& RunningBoardMemory() {
+const life::TMemoryPolicy& RunningBoardMemory() {
   static const BoardMemory running(host::RunningSystem());
   return running;
 }

@@ -12,7 +12,7 @@ namespace ui {
 
 inline constexpr std::uint64_t kBoardMemoryMargin = std::uint64_t{64} << 20;
 
-class BoardMemory final : public life::MemoryPolicy {
+class BoardMemory final : public life::TMemoryPolicy {
  public:
   // `system` must outlive the policy.
   explicit BoardMemory(const host::SystemState& system) : system_(system) {}
@@ -23,6 +23,6 @@ class BoardMemory final : public life::MemoryPolicy {
 };
 
 // The policy over the running system, which the main window's board asks.
-const life::MemoryPolicy& RunningBoardMemory();
+const life::TMemoryPolicy& RunningBoardMemory();
 
 }  // namespace ui

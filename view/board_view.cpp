@@ -21,7 +21,7 @@ template <std::int32_t kSize, class Canvas>
 
 // The cells: one square each, column by column, through any canvas.
 template <std::int32_t kSize, class Canvas>
-[[gnu::always_inline]] inline void PaintCells(const life::Board& board, Canvas& canvas,
+[[gnu::always_inline]] inline void PaintCells(const life::TBoard& board, Canvas& canvas,
                                               std::int32_t cellSize) {
   static_assert(graphics::clBlack == 0, "black is chosen by masking white away");
   const std::int32_t columns = board.BoardWidth(), rows = board.BoardHeight();
@@ -47,7 +47,7 @@ template <std::int32_t kSize, class Canvas>
 // kSize: the cell size known to the compiler, 0 when it is not.
 template <class LocalCanvas, std::int32_t kSize = 0>
 struct Painter {
-  CPU_CLONES static void Paint(const life::Board& board, const LocalCanvas& local,
+  CPU_CLONES static void Paint(const life::TBoard& board, const LocalCanvas& local,
                                std::int32_t cellSize) {
     LocalCanvas canvas = local;  // a copy of its own, which no store to the picture can change
     PaintCells<kSize>(board, canvas, kSize != 0 ? kSize : cellSize);
@@ -62,7 +62,7 @@ std::int32_t FitCellSize(std::int32_t columns, std::int32_t rows, std::int32_t w
   return std::min(std::max(width, 0) / columns, std::max(height, 0) / rows);
 }
 
-std::int32_t DrawBoard(const life::Board& board, graphics::TBitmap& bitmap,
+std::int32_t DrawBoard(const life::TBoard& board, graphics::TBitmap& bitmap,
                        std::int32_t controlWidth, std::int32_t controlHeight) {
   const std::int32_t columns = board.BoardWidth(), rows = board.BoardHeight();
   graphics::TCanvas canvas(bitmap);

@@ -17,7 +17,7 @@ std::int32_t FitCellSize(std::int32_t columns, std::int32_t rows, std::int32_t w
 
 // Resizes `bitmap` to the board at the fitted cell size and paints every cell, announcing the
 // change once. Requires a board (after a fill). Returns the cell size.
-std::int32_t DrawBoard(const life::Board& board, graphics::TBitmap& bitmap,
+std::int32_t DrawBoard(const life::TBoard& board, graphics::TBitmap& bitmap,
                        std::int32_t controlWidth, std::int32_t controlHeight);
 
 }  // namespace view

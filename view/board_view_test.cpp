@@ -30,13 +30,13 @@ TEST(FitCellSize, LargestSquareThatFits) {
 }
 
 // Pixel (x, y) as the board says it must be, for cell size `size`.
-graphics::TColor Expected(const life::Board& board, std::int32_t size, std::int32_t x,
+graphics::TColor Expected(const life::TBoard& board, std::int32_t size, std::int32_t x,
                           std::int32_t y) {
   return board.Cells()[static_cast<std::size_t>(x / size)][y / size] == 1 ? clBlack : clWhite;
 }
 
 TEST(DrawBoard, PaintsSquaresEdgeToEdge) {
-  life::Board board;
+  life::TBoard board;
   board.LoadCells({{1, 0}, {0, 1}, {1, 1}});  // 3 columns, 2 rows
   TBitmap bitmap;
   int announcements = 0;
@@ -51,7 +51,7 @@ TEST(DrawBoard, PaintsSquaresEdgeToEdge) {
 }
 
 TEST(DrawBoard, TooManyCellsGiveAnEmptyPicture) {
-  life::Board board;
+  life::TBoard board;
   board.FillRandom(1000, 60, 7);
   TBitmap bitmap;
   bitmap.SetSize(600, 600);
@@ -82,7 +82,7 @@ struct Screen {
 // nothing of an earlier picture survives. A display that copies only what was announced shows
 // it too.
 TEST(DrawBoard, RepaintEqualsAFreshPaint) {
-  life::Board board;
+  life::TBoard board;
   board.FillRandom(97, 61, 12345);
   TBitmap reused;
   Screen screen(reused);

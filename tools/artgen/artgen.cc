@@ -425,7 +425,7 @@ constexpr int kSplashH = 480;
 constexpr double kCreditRight = 500;
 constexpr double kCreditBaseline = 140;
 
-struct Cell {
+struct TCell {
   int col, row;
 };
 
@@ -584,12 +584,12 @@ void DrawBoard(cairo_t* cr) {
 
   // Cells of earlier generations, as faint prints on the board: the glider's trail and the
   // other phase of the blinker.
-  const std::vector<Cell> glider = {{4, 4}, {5, 5}, {3, 6}, {4, 6}, {5, 6}};
-  const std::vector<Cell> blinker = {{8, 5}, {9, 5}, {10, 5}};
-  const std::vector<Cell> blinker_other = {{9, 4}, {9, 6}};
-  auto in = [](const std::vector<Cell>& cells, int c, int r) {
+  const std::vector<TCell> glider = {{4, 4}, {5, 5}, {3, 6}, {4, 6}, {5, 6}};
+  const std::vector<TCell> blinker = {{8, 5}, {9, 5}, {10, 5}};
+  const std::vector<TCell> blinker_other = {{9, 4}, {9, 6}};
+  auto in = [](const std::vector<TCell>& cells, int c, int r) {
     return std::any_of(cells.begin(), cells.end(),
-                       [&](const Cell& k) { return k.col == c && k.row == r; });
+                       [&](const TCell& k) { return k.col == c && k.row == r; });
   };
   const double inset = 0.13;
   auto print = [&](int c, int r, double alpha) {
@@ -599,24 +599,24 @@ void DrawBoard(cairo_t* cr) {
   };
   // A glider moves one cell diagonally every four generations.
   auto shifted = [&](int back) {
-    std::vector<Cell> cells;
-    for (const Cell& k : glider) cells.push_back({k.col - back, k.row - back});
+    std::vector<TCell> cells;
+    for (const TCell& k : glider) cells.push_back({k.col - back, k.row - back});
     return cells;
   };
-  const std::vector<Cell> trail1 = shifted(1), trail2 = shifted(2);
-  for (const Cell& k : trail2)
+  const std::vector<TCell> trail1 = shifted(1), trail2 = shifted(2);
+  for (const TCell& k : trail2)
     if (!in(glider, k.col, k.row) && !in(trail1, k.col, k.row)) print(k.col, k.row, 0.08);
-  for (const Cell& k : trail1)
+  for (const TCell& k : trail1)
     if (!in(glider, k.col, k.row)) print(k.col, k.row, 0.18);
-  for (const Cell& k : blinker_other) print(k.col, k.row, 0.16);
+  for (const TCell& k : blinker_other) print(k.col, k.row, 0.16);
 
   // Live cells as small ink blocks: soft shadows first, then the blocks from far to near.
-  std::vector<Cell> live = glider;
+  std::vector<TCell> live = glider;
   live.insert(live.end(), blinker.begin(), blinker.end());
   const double height = 0.42;
   SoftShadow(cr, kSplashW, kSplashH, 0, 0, 2, kInkDeep, 0.30, [&](cairo_t* lc) {
     const double sx = -kLight.x / kLight.y * height, sz = kLight.z / kLight.y * height;
-    for (const Cell& k : live) {
+    for (const TCell& k : live) {
       const double x0 = k.col + inset, x1 = k.col + 1 - inset;
       const double z0 = k.row + inset, z1 = k.row + 1 - inset;
       Polygon(lc, v, Quad(v, x0, z0, x1, z1, 0));
@@ -634,11 +634,11 @@ void DrawBoard(cairo_t* cr) {
   cairo_restore(cr);
 
   // Far rows first; within a row, the blocks furthest from the middle first.
-  std::sort(live.begin(), live.end(), [cols](const Cell& a, const Cell& b) {
+  std::sort(live.begin(), live.end(), [cols](const TCell& a, const TCell& b) {
     if (a.row != b.row) return a.row < b.row;
     return std::abs(a.col * 2 + 1 - cols) > std::abs(b.col * 2 + 1 - cols);
   });
-  for (const Cell& k : live) {
+  for (const TCell& k : live) {
     const double x0 = k.col + inset, x1 = k.col + 1 - inset;
     const double z0 = k.row + inset, z1 = k.row + 1 - inset;
     BoxSides(cr, v, x0, z0, x1, z1, 0, height, kInk);
