@@ -78,10 +78,10 @@ void PrintBound(const char* name, std::optional<std::uint64_t> bytes) {
 }
 
 int Room() {
-  const host::MemoryRoom room = host::ReadMemoryRoom(host::RunningSystem());
+  const host::TMemoryRoom room = host::ReadMemoryRoom(host::RunningSystem());
   PrintBound("available", room.available);
   PrintBound("cgroup", room.cgroup);
-  PrintBound("address-space", room.address_space);
+  PrintBound("address-space", room.addressSpace);
   PrintBound("data", room.data);
   PrintBound("least", room.Least());
   return std::fflush(stdout) == 0 ? 0 : 1;

@@ -15,11 +15,11 @@ inline constexpr std::uint64_t kBoardMemoryMargin = std::uint64_t{64} << 20;
 class BoardMemory final : public life::TMemoryPolicy {
  public:
   // `system` must outlive the policy.
-  explicit BoardMemory(const host::SystemState& system) : system_(system) {}
+  explicit BoardMemory(const host::TSystemState& system) : system_(system) {}
   bool MayTake(std::uint64_t bytes) const override;
 
  private:
-  const host::SystemState& system_;
+  const host::TSystemState& system_;
 };
 
 // The policy over the running system, which the main window's board asks.

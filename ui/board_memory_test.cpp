@@ -15,7 +15,7 @@ namespace {
 constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
 
 TEST(BoardMemory, KeepsTheMarginFreeOfTheRoomReadAtEachAsking) {
-  host::testing::FakeSystem system;
+  host::testing::TFakeSystem system;
   system.files["/proc/meminfo"] = "MemAvailable:    1048576 kB\n";
   const BoardMemory memory(system);
   EXPECT_TRUE(memory.MayTake(kGiB - kBoardMemoryMargin));
