@@ -14,16 +14,16 @@ namespace {
 // not cloned.
 void CopyColumnPlain(TPixel* column, const TPixel* source, std::ptrdiff_t y1, std::ptrdiff_t y2,
                      std::uint8_t* flags, std::ptrdiff_t across) {
-  tiles::CopyColumn<tiles::PlainTile>(column, source, y1, y2, flags, across);
+  tiles::CopyColumn<tiles::TPlainTile>(column, source, y1, y2, flags, across);
 }
 
 void FlagChangedTilesPlain(TPixel* changes, std::ptrdiff_t height, std::uint8_t* flags,
                            std::ptrdiff_t across) {
-  tiles::FlagChangedTiles<tiles::PlainTile>(changes, height, flags, across);
+  tiles::FlagChangedTiles<tiles::TPlainTile>(changes, height, flags, across);
 }
 
-const tiles::Loops& ChooseLoops() {
-  static const tiles::Loops plain{CopyColumnPlain, FlagChangedTilesPlain};
+const tiles::TLoops& ChooseLoops() {
+  static const tiles::TLoops kPlain{CopyColumnPlain, FlagChangedTilesPlain};
 #if CPU_X86_64
   switch (cpu::ClonesRun()) {
     case cpu::TVectors::kAvx512:
@@ -34,11 +34,11 @@ const tiles::Loops& ChooseLoops() {
       break;
   }
 #endif
-  return plain;
+  return kPlain;
 }
 
-const tiles::Loops& Loops() {
-  static const tiles::Loops& chosen = ChooseLoops();
+const tiles::TLoops& Loops() {
+  static const tiles::TLoops& chosen = ChooseLoops();
   return chosen;
 }
 
@@ -104,7 +104,7 @@ void TCanvas::CompleteBand() {
   TTileGrid& tiles = bitmap_.ChangedTiles();
   for (std::ptrdiff_t x = bandLeft_; x < right; ++x)
     Loops().copyColumn(bitmap_.PaintColumn(x), source, bandTop_, bandBottom_,
-                       tiles.Flags() + x / kTileWidth, tiles.Across());
+                        tiles.Flags() + x / kTileWidth, tiles.Across());
 }
 
 void TCanvas::CloseColumn() {

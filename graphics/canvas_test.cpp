@@ -30,7 +30,7 @@ TEST(Canvas, UpdateBracketAnnouncesOnceAndOnlyWhatChanged) {
   TBitmap b;
   TCanvas canvas(b);
   b.SetSize(300, 100);
-  Announcements seen(b);
+  TAnnouncements seen(b);
   b.BeginUpdate();
   canvas.Brush.Color = clWhite;
   canvas.FillRect(0, 0, 300, 100);  // already white: nothing changes
@@ -54,10 +54,10 @@ TEST(Canvas, UpdateBracketAnnouncesOnceAndOnlyWhatChanged) {
 }
 
 // The picture painted the plain way, to hold the bitmap against.
-struct Model {
+struct TModel {
   std::int32_t width, height;
   std::vector<TColor> pixels;
-  Model(std::int32_t w, std::int32_t h)
+  TModel(std::int32_t w, std::int32_t h)
       : width(w), height(h), pixels(static_cast<std::size_t>(w * h), clWhite) {}
   TColor& At(std::int32_t x, std::int32_t y) {
     return pixels[static_cast<std::size_t>(y * width + x)];
@@ -79,8 +79,8 @@ void PaintEveryWay() {
   TBitmap b;
   TCanvas canvas(b);
   b.SetSize(kW, kH);
-  Model model(kW, kH);
-  Announcements seen(b);
+  TModel model(kW, kH);
+  TAnnouncements seen(b);
   std::mt19937 random(20261215);
   auto number = [&](std::int32_t below) {
     return static_cast<std::int32_t>(random() % static_cast<std::uint32_t>(below));
@@ -175,7 +175,7 @@ void PaintEveryWay() {
         bool covered = false;
         for (std::size_t call = announcedBefore; call < seen.calls.size(); ++call)
           for (const TRect& r : seen.calls[call].repaint)
-            covered = covered || Announcements::Inside(r, x, y);
+            covered = covered || TAnnouncements::Inside(r, x, y);
         ASSERT_TRUE(covered) << "round " << round << ": change at " << x << ',' << y
                              << " not announced";
       }
@@ -193,7 +193,7 @@ TEST(Canvas, AStoreUndoingAFillIsAnnounced) {
   TBitmap b;
   TCanvas canvas(b);
   b.SetSize(40, 40);
-  Announcements seen(b);
+  TAnnouncements seen(b);
   canvas.Brush.Color = clBlack;
   canvas.FillRect(5, 5, 6, 6);
   ASSERT_EQ(seen.calls.size(), 1u);
@@ -212,7 +212,7 @@ TEST(Canvas, ManyChangesBecomeRunsOfTiles) {
   TBitmap b;
   TCanvas canvas(b);
   b.SetSize(256, 256);
-  Announcements seen(b);
+  TAnnouncements seen(b);
   b.BeginUpdate();
   canvas.Brush.Color = clBlack;
   for (std::int32_t y = 0; y < 256; y += 2)
@@ -238,8 +238,8 @@ TEST(Canvas, PaintersOfColumnsAndSquaresRequireAnUpdate) {
 TEST(Canvas, TwoCanvasesPaintOneBitmapInTurn) {
   TBitmap b;
   b.SetSize(40, 40);
-  Model model(40, 40);
-  Announcements seen(b);
+  TModel model(40, 40);
+  TAnnouncements seen(b);
   TCanvas first(b), second(b);
   const TColor grey = RGBToColor(90, 90, 90);
   b.BeginUpdate();
@@ -273,7 +273,7 @@ TEST(Canvas, TwoCanvasesPaintOneBitmapInTurn) {
 TEST(Canvas, WorkKeptAsideLandsWhenTheCanvasGoes) {
   TBitmap b;
   b.SetSize(20, 20);
-  Announcements seen(b);
+  TAnnouncements seen(b);
   b.BeginUpdate();
   {
     TCanvas canvas(b);
