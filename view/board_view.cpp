@@ -46,7 +46,7 @@ template <std::int32_t kSize, class Canvas>
 // compiled for: the widest this processor runs (cpu/clones.h).
 // kSize: the cell size known to the compiler, 0 when it is not.
 template <class LocalCanvas, std::int32_t kSize = 0>
-struct Painter {
+struct TPainter {
   CPU_CLONES static void Paint(const life::TBoard& board, const LocalCanvas& local,
                                std::int32_t cellSize) {
     LocalCanvas canvas = local;  // a copy of its own, which no store to the picture can change
@@ -73,11 +73,11 @@ std::int32_t DrawBoard(const life::TBoard& board, graphics::TBitmap& bitmap,
   // One or two pixels per cell: stores straight into the picture, noting what each changed.
   // Larger squares: one column of them at a time, copied over the cell's columns.
   if (cellSize == 1) {
-    Painter<graphics::TCanvas::TPixels, 1>::Paint(board, canvas.Pixels(), 1);
+    TPainter<graphics::TCanvas::TPixels, 1>::Paint(board, canvas.Pixels(), 1);
   } else if (cellSize == 2) {
-    Painter<graphics::TCanvas::TPixels, 2>::Paint(board, canvas.Pixels(), 2);
+    TPainter<graphics::TCanvas::TPixels, 2>::Paint(board, canvas.Pixels(), 2);
   } else if (cellSize > 1) {
-    Painter<graphics::TCanvas::TSquares>::Paint(board, canvas.Squares(), cellSize);
+    TPainter<graphics::TCanvas::TSquares>::Paint(board, canvas.Squares(), cellSize);
   }
   bitmap.EndUpdate();
   return cellSize;

@@ -14,17 +14,17 @@ using graphics::clWhite;
 using graphics::TBitmap;
 
 TEST(FitCellSize, LargestSquareThatFits) {
-  struct Case {
+  struct TCase {
     std::int32_t columns, rows, width, height, expected;
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {60, 60, 874, 607, 10},   // the default board in the window at its design size
       {1000, 60, 874, 607, 0},  // more columns than pixels: nothing visible
       {1, 1, 874, 607, 607},        {200, 10, 874, 607, 4}, {874, 607, 874, 607, 1},
       {60, 60, 0, 607, 0},          {60, 60, -5, 607, 0},  // a control squeezed to nothing
       {2147483647, 1, 874, 607, 0},
   };
-  for (const Case& c : cases)
+  for (const TCase& c : cases)
     EXPECT_EQ(FitCellSize(c.columns, c.rows, c.width, c.height), c.expected)
         << c.columns << 'x' << c.rows << " in " << c.width << 'x' << c.height;
 }
@@ -61,10 +61,10 @@ TEST(DrawBoard, TooManyCellsGiveAnEmptyPicture) {
 }
 
 // What a display showing the bitmap holds: it copies the announced areas, and only those.
-struct Screen {
+struct TScreen {
   std::int32_t width = 0, height = 0;
   std::vector<graphics::TColor> pixels;
-  explicit Screen(TBitmap& bitmap) {
+  explicit TScreen(TBitmap& bitmap) {
     bitmap.OnChange = [this, &bitmap](const graphics::TBitmapChange& change) {
       width = bitmap.Width();
       height = bitmap.Height();
@@ -85,7 +85,7 @@ TEST(DrawBoard, RepaintEqualsAFreshPaint) {
   life::TBoard board;
   board.FillRandom(97, 61, 12345);
   TBitmap reused;
-  Screen screen(reused);
+  TScreen screen(reused);
   const std::int32_t sizes[][2] = {{874, 607}, {874, 607}, {97, 61},   {97, 61},
                                    {300, 200}, {300, 200}, {200, 130}, {200, 130},
                                    {97, 61},   {874, 607}, {874, 607}};
