@@ -14,7 +14,7 @@ int main() {
     auto& frmMain = app.CreateForm<ui::TfrmMain>();
     frmMain.frmSplash = &app.CreateForm<ui::TfrmSplash>();
     app.Run();
-  } catch (const platform::NoDisplay& e) {
+  } catch (const platform::TNoDisplay& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
   } catch (const std::exception& e) {

@@ -17,10 +17,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using TClock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point from) {
-  return std::chrono::duration<double>(Clock::now() - from).count();
+double Seconds(TClock::time_point from) {
+  return std::chrono::duration<double>(TClock::now() - from).count();
 }
 
 void Pump(platform::TApplication& app, const std::function<bool()>& done) {
@@ -40,12 +40,12 @@ struct Measure {
 Measure Rate(platform::TApplication& app, platform::TTimer& timer, long skip, long count,
              bool empty = false) {
   long ticks = 0;
-  Clock::time_point start = Clock::now();
+  TClock::time_point start = TClock::now();
   double busy = 0;  // seconds spent inside the counted ticks
   const auto handler = timer.OnTimer;
   timer.OnTimer = [&] {
-    if (ticks == skip) start = Clock::now();
-    const auto entered = Clock::now();
+    if (ticks == skip) start = TClock::now();
+    const auto entered = TClock::now();
     if (!empty) handler();
     if (ticks >= skip) busy += Seconds(entered);
     ++ticks;

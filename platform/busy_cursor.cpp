@@ -7,7 +7,7 @@
 
 namespace platform {
 
-void TBusyCursor::WidgetUnref::operator()(GtkWidget* widget) const noexcept {
+void TBusyCursor::TWidgetUnref::operator()(GtkWidget* widget) const noexcept {
   g_object_unref(widget);
 }
 
@@ -17,7 +17,7 @@ TBusyCursor::TBusyCursor(const TForm& form) {
   if (!gdkWindow) return;
   window_.reset(GTK_WIDGET(g_object_ref(window)));
   GdkDisplay* display = gdk_drawable_get_display(gdkWindow);
-  const CursorPtr cursor(gdk_cursor_new_for_display(display, GDK_WATCH));
+  const TCursorPtr cursor(gdk_cursor_new_for_display(display, GDK_WATCH));
   gdk_window_set_cursor(gdkWindow, cursor.get());
   gdk_display_flush(display);
 }

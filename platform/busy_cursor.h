@@ -20,11 +20,11 @@ class TBusyCursor {
   TBusyCursor& operator=(const TBusyCursor&) = delete;
 
  private:
-  struct WidgetUnref {
+  struct TWidgetUnref {
     void operator()(GtkWidget* widget) const noexcept;
   };
   // A reference to the window while the cursor is set.
-  std::unique_ptr<GtkWidget, WidgetUnref> window_;
+  std::unique_ptr<GtkWidget, TWidgetUnref> window_;
 };
 
 }  // namespace platform

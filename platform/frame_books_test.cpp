@@ -128,12 +128,12 @@ TEST(BytesInFlight, WaitsOnlyWhileTheFramesBeforeTheLastExceedTheBudget) {
 }
 
 TEST(RequestBytes, RowsArePaddedTo32Bits) {
-  struct Case {
+  struct TCase {
     TRect r;
     int bitsPerPixel;
     std::size_t bytes;
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {{0, 0, 874, 607}, 32, 874u * 4 * 607},
       {{0, 0, 874, 607}, 1, 112u * 607},  // 874 bits in 28 words
       {{8, 3, 9, 5}, 1, 4u * 2},          // a single pixel a row still takes a word
@@ -141,7 +141,7 @@ TEST(RequestBytes, RowsArePaddedTo32Bits) {
       {{0, 0, 5, 2}, 16, 12u * 2},
       {{5, 5, 5, 9}, 32, 0u},
   };
-  for (const Case& c : cases)
+  for (const TCase& c : cases)
     EXPECT_EQ(RequestBytes(c.r, c.bitsPerPixel), c.bytes)
         << c.r.Width() << " x " << c.r.Height() << " at " << c.bitsPerPixel;
 }

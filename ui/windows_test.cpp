@@ -27,10 +27,10 @@ class Windows : public ::testing::Test {
 // size themselves to their text, so only their corner is the layout's. What the layout leaves out
 // is its kind's default, for the window and the test alike.
 void ExpectFollowsItsLayout(const platform::TForm& form) {
-  const platform::FormLayout& layout = form.Layout();
+  const platform::TFormLayout& layout = form.Layout();
   EXPECT_EQ(form.Caption(), layout.form.Property("Caption"));
   ASSERT_FALSE(layout.components.empty());
-  for (const platform::ComponentLayout& c : layout.components) {
+  for (const platform::TComponentLayout& c : layout.components) {
     platform::TComponent* component = form.FindComponent(c.name);
     ASSERT_NE(component, nullptr) << c.name;
     if (auto* label = dynamic_cast<platform::TLabel*>(component)) {
