@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     std::fputs("usage: program_facts [describe COLUMNS ROWS LIVE]\n", stderr);
     return 2;
   }
-  std::printf("page-address %s\n", ui::InfoPageUrl);
+  std::printf("page-address %s\n", ui::kInfoPageUrl);
   std::printf("default-board %d %d\n", static_cast<int>(ui::kDefaultColumns),
               static_cast<int>(ui::kDefaultRows));
   std::printf("largest-client-side %d\n", platform::kLargestClientSide);

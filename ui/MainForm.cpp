@@ -135,7 +135,7 @@ void TfrmMain::btnInformazioniClick() {
   // it within half a second delays the pause no further.
   frmSplash->PaintOnScreen(std::chrono::milliseconds(500));
   platform::Sleep(kTitleBeforePageMs);
-  platform::OpenURL(InfoPageUrl);  // no browser: nothing to tell the user
+  platform::OpenURL(kInfoPageUrl);  // no browser: nothing to tell the user
 }
 
 // The description is of the board at rest: a run's ticks never touch it, so a 1 ms run costs

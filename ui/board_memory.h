@@ -12,10 +12,10 @@ namespace ui {
 
 inline constexpr std::uint64_t kBoardMemoryMargin = std::uint64_t{64} << 20;
 
-class BoardMemory final : public life::TMemoryPolicy {
+class TBoardMemory final : public life::TMemoryPolicy {
  public:
   // `system` must outlive the policy.
-  explicit BoardMemory(const host::TSystemState& system) : system_(system) {}
+  explicit TBoardMemory(const host::TSystemState& system) : system_(system) {}
   bool MayTake(std::uint64_t bytes) const override;
 
  private:
