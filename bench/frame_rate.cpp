@@ -30,15 +30,15 @@ void Pump(platform::TApplication& app, const std::function<bool()>& done) {
   }
 }
 
-struct Measure {
+struct TMeasure {
   double perSecond;  // ticks
   double msInTick;   // average time spent in a tick's handler
 };
 
 // Ticks per second of `timer` at 1 ms, counting ticks from `skip` to `skip + count`; with
 // `empty` its handler is left out.
-Measure Rate(platform::TApplication& app, platform::TTimer& timer, long skip, long count,
-             bool empty = false) {
+TMeasure Rate(platform::TApplication& app, platform::TTimer& timer, long skip, long count,
+              bool empty = false) {
   long ticks = 0;
   TClock::time_point start = TClock::now();
   double busy = 0;  // seconds spent inside the counted ticks
@@ -53,8 +53,8 @@ Measure Rate(platform::TApplication& app, platform::TTimer& timer, long skip, lo
   timer.SetInterval(1);
   timer.SetEnabled(true);
   Pump(app, [&] { return ticks >= skip + count; });
-  const Measure measure{static_cast<double>(count) / Seconds(start),
-                        1000.0 * busy / static_cast<double>(count)};
+  const TMeasure measure{static_cast<double>(count) / Seconds(start),
+                         1000.0 * busy / static_cast<double>(count)};
   timer.SetEnabled(false);
   timer.OnTimer = handler;
   return measure;
@@ -69,8 +69,8 @@ int main(int argc, char** argv) {
   frm.Show();
   Pump(app, [&] { return frm.ClientWidth() == 880 && frm.oImg->Width() == 874; });
 
-  std::vector<std::pair<std::string, Measure>> rows;
-  const Measure empty = Rate(app, *frm.tmrSplash, 100, 2000, true);
+  std::vector<std::pair<std::string, TMeasure>> rows;
+  const TMeasure empty = Rate(app, *frm.tmrSplash, 100, 2000, true);
   rows.emplace_back("empty timer handler", empty);
 
   struct TBoard {

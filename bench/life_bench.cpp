@@ -81,25 +81,25 @@ void BM_NextGeneration(benchmark::State& state, const life::TStepKernel* kernel,
 
 // Cells in pages of their own, in huge pages where the system gives them on request, as the
 // board asks for them: a floor on smaller pages would be a lower bar than the board faces.
-struct Unmap {
+struct TUnmap {
   std::size_t bytes;
   void operator()(void* block) const { munmap(block, bytes); }
 };
-using Mapped = std::unique_ptr<void, Unmap>;
+using TMapped = std::unique_ptr<void, TUnmap>;
 
-Mapped MapCells(std::size_t count, int value) {
+TMapped MapCells(std::size_t count, int value) {
   const std::size_t bytes = count * sizeof(std::int32_t);
   void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (block == MAP_FAILED) throw std::bad_alloc();
   madvise(block, bytes, MADV_HUGEPAGE);
   std::fill_n(static_cast<std::int32_t*>(block), count, value);
-  return Mapped(block, Unmap{bytes});
+  return TMapped(block, TUnmap{bytes});
 }
 
 // The floor for a step: one board read, the other written, with nothing computed.
 void BM_CopyCells(benchmark::State& state, std::int32_t columns, std::int32_t rows) {
   const auto count = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
-  Mapped from = MapCells(count, 1), to = MapCells(count, 0);
+  TMapped from = MapCells(count, 1), to = MapCells(count, 0);
   for (auto _ : state) {
     std::memcpy(to.get(), from.get(), count * sizeof(std::int32_t));
     std::swap(from, to);
