@@ -50,10 +50,10 @@ template <class Bytes>
   alignas(64) TByte triples[4][kTileRows];
   alignas(64) TByte firstTriples[kTileRows];
   alignas(64) TByte lastNarrowed[kTileRows + 2];
-  alignas(64) TByte last_triples[kTileRows];
-  auto bytes_of = [&](std::ptrdiff_t k) { return k < 0 ? lastNarrowed : narrowed[k % 4]; };
+  alignas(64) TByte lastTriples[kTileRows];
+  auto bytesOf = [&](std::ptrdiff_t k) { return k < 0 ? lastNarrowed : narrowed[k % 4]; };
   auto triplesOf = [&](std::ptrdiff_t k) {
-    if (k < 0) return last_triples;
+    if (k < 0) return lastTriples;
     return k == 0 || k == w ? firstTriples : triples[k % 4];
   };
   for (std::ptrdiff_t top = 0; top < h; top += tileRows) {
@@ -66,9 +66,9 @@ template <class Bytes>
     auto narrow = [&](std::ptrdiff_t k) {
       const std::ptrdiff_t column = k < 0 ? w - 1 : k;
       const TCell* upcoming = k + 1 < w ? cells[k + 1] + top - 1 : nullptr;
-      Bytes::Narrow(cells[column] + top - 1, bytes_of(k), n + 2, upcoming);
+      Bytes::Narrow(cells[column] + top - 1, bytesOf(k), n + 2, upcoming);
     };
-    auto sum = [&](std::ptrdiff_t k) { Bytes::Triples(bytes_of(k), triplesOf(k), n); };
+    auto sum = [&](std::ptrdiff_t k) { Bytes::Triples(bytesOf(k), triplesOf(k), n); };
     refresh(w - 1);
     for (std::ptrdiff_t k = 0; k < 4; ++k) refresh(k);
     narrow(-1);
@@ -80,7 +80,7 @@ template <class Bytes>
       refresh(c + 4);
       if (c + 3 < w) narrow(c + 3);
       if (c + 2 < w) sum(c + 2);
-      Bytes::Rule(triplesOf(c - 1), triplesOf(c), triplesOf(c + 1), bytes_of(c) + 1, next[c] + top,
+      Bytes::Rule(triplesOf(c - 1), triplesOf(c), triplesOf(c + 1), bytesOf(c) + 1, next[c] + top,
                   n, c + 1 < w ? next[c + 1] + top : nullptr);
     }
   }
