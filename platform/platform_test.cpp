@@ -422,8 +422,8 @@ TEST(XWait, AWindowShowsOnlyWithEveryWindowItLiesIn) {
 // A window whose bindings each case writes; it has a timer and a button member to offer.
 class TBindingForm : public TForm {
  public:
-  using Offer = std::function<TFormBindings(TBindingForm&)>;
-  TBindingForm(TApplication& app, TFormLayout layout, const Offer& offer)
+  using TOffer = std::function<TFormBindings(TBindingForm&)>;
+  TBindingForm(TApplication& app, TFormLayout layout, const TOffer& offer)
       : TForm(app, std::move(layout)) {
     Bind(offer(*this));
   }
@@ -436,7 +436,7 @@ TEST(Layouts, MismatchedBindingsAreErrors) {
   const std::string form = "[f]\nKind=Form\n";
   const std::string timer = "[tmr]\nKind=Timer\nOnTimer=tick\n";
   const std::string button = "[btn]\nKind=Button\nOnClick=click\n";
-  const TBindingForm::Offer both = [](TBindingForm& f) {
+  const TBindingForm::TOffer both = [](TBindingForm& f) {
     return TFormBindings()
         .Member("tmr", f.tmr)
         .Member("btn", f.btn)
@@ -450,7 +450,7 @@ TEST(Layouts, MismatchedBindingsAreErrors) {
     const char* what;
     std::string layout;
     std::function<void(TFormLayout&)> edit;  // what no layout file can say
-    TBindingForm::Offer offer;
+    TBindingForm::TOffer offer;
     const char* error;  // a part of the message; null: no error
   };
   const TCase cases[] = {
@@ -494,7 +494,7 @@ TEST(Layouts, AWindowThatFailsLeavesNothingBehind) {
   const guint before = windows();
   const std::string timer = "[tmr]\nKind=Timer\nOnTimer=tick\n";
   const std::string button = "[btn]\nKind=Button\nOnClick=click\n";
-  const TBindingForm::Offer none = [](TBindingForm&) { return TFormBindings(); };
+  const TBindingForm::TOffer none = [](TBindingForm&) { return TFormBindings(); };
   // While the window itself is set up, before any component: a BorderStyle no layout file can
   // give, the reader refuses it.
   TFormLayout rounded = ParseLayout("test", "[f]\nKind=Form\n" + timer);
