@@ -8,8 +8,8 @@ extern "C" void orvanto_register_resource(void);  // NOLINT(readability-identifi
 namespace {
 
 void RegisterOnce() {
-  static const bool registered = (orvanto_register_resource(), true);
-  static_cast<void>(registered);
+  static const bool kRegistered = (orvanto_register_resource(), true);
+  static_cast<void>(kRegistered);
 }
 
 }  // namespace
