@@ -48,7 +48,7 @@ Left=4
 Top=60
 Width=874
 Height=607
-TAnchors=Top;Left;Right;Bottom
+Anchors=Top;Left;Right;Bottom
 
 [tmr]
 Kind=Timer

@@ -46,7 +46,7 @@ Top=10
 Width=100
 Height=30
 Caption=Prova
-TAnchors=Top;Right
+Anchors=Top;Right
 OnClick=click
 
 [img]
@@ -55,7 +55,7 @@ Left=4
 Top=50
 Width=290
 Height=145
-TAnchors=Top;Left;Right;Bottom
+Anchors=Top;Left;Right;Bottom
 )";
 
 class TTestForm : public TForm {
