@@ -85,8 +85,7 @@ TEST(Bitmap, WorkKeptAsideIsFinishedBeforeAnythingElse) {
       {"a pixel read", [](TBitmap& b, TPixelAside&) { static_cast<void>(b.Pixel(39, 39)); }, true},
       {"the columns read", [](TBitmap& b, TPixelAside&) { static_cast<void>(b.Columns()); }, true},
       {"a size change", [](TBitmap& b, TPixelAside&) { b.SetSize(41, 40); }, true},
-      {"another painter", [](TBitmap&, TPixelAside& other) { other.Paint(30, 31, clBlack); },
-       true},
+      {"another painter", [](TBitmap&, TPixelAside& other) { other.Paint(30, 31, clBlack); }, true},
       {"asked for", [](TBitmap& b, TPixelAside&) { b.FinishPending(); }, true},
       {"the end of the bracket", [](TBitmap&, TPixelAside&) {}, false},
   };

@@ -104,7 +104,7 @@ void TCanvas::CompleteBand() {
   TTileGrid& tiles = bitmap_.ChangedTiles();
   for (std::ptrdiff_t x = bandLeft_; x < right; ++x)
     Loops().copyColumn(bitmap_.PaintColumn(x), source, bandTop_, bandBottom_,
-                        tiles.Flags() + x / kTileWidth, tiles.Across());
+                       tiles.Flags() + x / kTileWidth, tiles.Across());
 }
 
 void TCanvas::CloseColumn() {
