@@ -5,7 +5,7 @@
 PACKAGES := g++ cmake make pkg-config libgtk2.0-dev libglib2.0-bin libgtest-dev libgmock-dev \
   libbenchmark-dev xvfb xauth xdotool x11-utils x11-apps imagemagick faketime libfaketime \
   dbus dbus-x11 openbox metacity xfwm4 desktop-file-utils valgrind clang clang-format \
-  libclang-rt-14-dev python3 libxext-dev libx11-xcb-dev xserver-xephyr at-spi2-core python3-pyatspi libatk-adaptor \
+  libclang-rt-14-dev clang-tidy python3-yaml python3 libxext-dev libx11-xcb-dev xserver-xephyr at-spi2-core python3-pyatspi libatk-adaptor \
   libgail-common build-essential dpkg-dev debhelper lintian appstream man-db \
   libgtk-3-bin libcairo2-dev libpango1.0-dev libpng-dev pyflakes3 \
   g++-aarch64-linux-gnu g++-i686-linux-gnu g++-s390x-linux-gnu qemu-user googletest \
@@ -27,7 +27,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 export CCACHE_MAXSIZE := 4G
 
-.PHONY: all deps release run test check format-check format-check-only bench pace install fuzz stress soak valgrind deb deb-arm64 screenshot cross-test clean
+.PHONY: all deps release run test check format-check format-check-only tidy bench pace install fuzz stress soak valgrind deb deb-arm64 screenshot cross-test clean
 
 all: release
 
@@ -73,13 +73,13 @@ run: release
 # Every check, in three lanes side by side, each step timed and a table of the steps printed at the
 # end (tools/test-all): warnings as errors, every test, the GUI path under valgrind; the program
 # and its tests built by clang as well, warnings as errors, with every test but the long GUI
-# scenarios run (the g++ and sanitizer builds run those); the art generator built so it cannot
-# rot; every test again under ASan + UBSan; the display-free libraries' tests on arm64, i686 and
-# s390x under qemu-user; a short fuzzing run; the Debian package built with its unit tests,
-# checked by lintian, its autopkgtest run, installed into a scratch root, started from its menu
-# entry and purged; the arm64 package cross-built and checked by lintian, its program run under
-# qemu-user and judged from the screen (start-up, a fill and a step). Each step's output is in
-# build-logs/.
+# scenarios run (the g++ and sanitizer builds run those); every name held to the naming style by
+# clang-tidy (`make tidy`); the art generator built so it cannot rot; every test again under ASan +
+# UBSan; the display-free libraries' tests on arm64, i686 and s390x under qemu-user; a short
+# fuzzing run; the Debian package built with its unit tests, checked by lintian, its autopkgtest
+# run, installed into a scratch root, started from its menu entry and purged; the arm64 package
+# cross-built and checked by lintian, its program run under qemu-user and judged from the screen
+# (start-up, a fill and a step). Each step's output is in build-logs/.
 test: deps
 	JOBS=$(JOBS) tools/test-all
 
@@ -97,6 +97,13 @@ format-check: deps format-check-only
 format-check-only:
 	git ls-files -z '*.c' '*.cc' '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 	git ls-files -z '*.py' | xargs -0 pyflakes3
+
+# Every name in every C++ file of ours, headers included, against the naming style (README,
+# "Naming"; .clang-tidy): clang-tidy over the translation units of three build folders it
+# configures, build-tidy, build-tidy-fuzz and build-tidy-artgen (tools/tidy). Part of `make test`.
+# `tools/tidy --fix FOLDER` renames what does not pass, at every use.
+tidy: deps
+	JOBS=$(JOBS) tools/tidy
 
 # The display-free libraries (engine, number fields, picture, painter) and their unit tests built
 # by Debian's cross compilers for aarch64, i686 and s390x, warnings as errors, and run under
@@ -193,4 +200,5 @@ deb-arm64: deps
 
 clean:
 	rm -rf build build-test build-clang build-artgen build-asan build-bench build-bench-256 build-bench-128 build-fuzz build-deb \
-	  build-deb-arm64 build-cross-aarch64 build-cross-i686 build-cross-s390x build-logs
+	  build-deb-arm64 build-cross-aarch64 build-cross-i686 build-cross-s390x build-tidy build-tidy-fuzz \
+	  build-tidy-artgen build-logs

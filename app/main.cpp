@@ -12,7 +12,7 @@ int main() {
     app.SetIcon(resources::IconResources());
     app.CreateForm<ui::TfrmMain>();  // it makes the title window once it is on screen
     app.Run();
-  } catch (const platform::NoDisplay& e) {
+  } catch (const platform::TNoDisplay& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
   } catch (const std::exception& e) {

@@ -17,10 +17,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using TClock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point from) {
-  return std::chrono::duration<double>(Clock::now() - from).count();
+double Seconds(TClock::time_point from) {
+  return std::chrono::duration<double>(TClock::now() - from).count();
 }
 
 void Pump(platform::TApplication& app, const std::function<bool()>& done) {
@@ -30,22 +30,22 @@ void Pump(platform::TApplication& app, const std::function<bool()>& done) {
   }
 }
 
-struct Measure {
+struct TMeasure {
   double perSecond;  // ticks
   double msInTick;   // average time spent in a tick's handler
 };
 
 // Ticks per second of `timer` at 1 ms, counting ticks from `skip` to `skip + count`; with
 // `empty` its handler is left out.
-Measure Rate(platform::TApplication& app, platform::TTimer& timer, long skip, long count,
-             bool empty = false) {
+TMeasure Rate(platform::TApplication& app, platform::TTimer& timer, long skip, long count,
+              bool empty = false) {
   long ticks = 0;
-  Clock::time_point start = Clock::now();
+  TClock::time_point start = TClock::now();
   double busy = 0;  // seconds spent inside the counted ticks
   const auto handler = timer.OnTimer;
   timer.OnTimer = [&] {
-    if (ticks == skip) start = Clock::now();
-    const auto entered = Clock::now();
+    if (ticks == skip) start = TClock::now();
+    const auto entered = TClock::now();
     if (!empty) handler();
     if (ticks >= skip) busy += Seconds(entered);
     ++ticks;
@@ -53,8 +53,8 @@ Measure Rate(platform::TApplication& app, platform::TTimer& timer, long skip, lo
   timer.SetInterval(1);
   timer.SetEnabled(true);
   Pump(app, [&] { return ticks >= skip + count; });
-  const Measure measure{static_cast<double>(count) / Seconds(start),
-                        1000.0 * busy / static_cast<double>(count)};
+  const TMeasure measure{static_cast<double>(count) / Seconds(start),
+                         1000.0 * busy / static_cast<double>(count)};
   timer.SetEnabled(false);
   timer.OnTimer = handler;
   return measure;
@@ -69,17 +69,17 @@ int main(int argc, char** argv) {
   frm.Show();
   Pump(app, [&] { return frm.ClientWidth() == 880 && frm.oImg->Width() == 874; });
 
-  std::vector<std::pair<std::string, Measure>> rows;
-  const Measure empty = Rate(app, *frm.tmrSplash, 100, 2000, true);
+  std::vector<std::pair<std::string, TMeasure>> rows;
+  const TMeasure empty = Rate(app, *frm.tmrSplash, 100, 2000, true);
   rows.emplace_back("empty timer handler", empty);
 
-  struct Board {
+  struct TBoard {
     std::int32_t columns, rows, cellSize;
     std::uint32_t seed;
   };
-  const Board boards[] = {
+  const TBoard boards[] = {
       {874, 607, 1, 20261215u}, {437, 303, 2, 20261216u}, {60, 60, 10, 20261217u}};
-  for (const Board& b : boards) {
+  for (const TBoard& b : boards) {
     frm.board.FillRandom(b.columns, b.rows, b.seed);
     frm.DrawBoard();
     const std::string name = std::to_string(b.columns) + " x " + std::to_string(b.rows) + ", " +

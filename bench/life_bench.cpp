@@ -29,7 +29,7 @@
 
 namespace {
 
-using life::testing::Columns;
+using life::testing::TColumns;
 
 constexpr std::uint32_t kSeed = 20240601u;
 
@@ -39,11 +39,11 @@ const std::pair<std::int32_t, std::int32_t> kSizes[] = {
 // The same random board for every contender of a size. Made once per size: the benchmark
 // library calls each benchmark function several times while it settles the iteration count,
 // and drawing 16 million cells each time would dominate the run.
-const Columns& RandomColumns(std::int32_t columns, std::int32_t rows) {
-  static std::map<std::pair<std::int32_t, std::int32_t>, Columns> made;
+const TColumns& RandomColumns(std::int32_t columns, std::int32_t rows) {
+  static std::map<std::pair<std::int32_t, std::int32_t>, TColumns> made;
   auto [it, inserted] = made.try_emplace({columns, rows});
   if (inserted) {
-    life::Board board;
+    life::TBoard board;
     board.FillRandom(columns, rows, kSeed);
     it->second = life::testing::Snapshot(board);
   }
@@ -55,8 +55,8 @@ void SetCellRate(benchmark::State& state, std::int32_t columns, std::int32_t row
 }
 
 void BM_Literal(benchmark::State& state, std::int32_t columns, std::int32_t rows) {
-  Columns cells = RandomColumns(columns, rows);
-  Columns next = cells;
+  TColumns cells = RandomColumns(columns, rows);
+  TColumns next = cells;
   for (auto _ : state) {
     life::testing::LiteralStep(cells, next);
     cells = next;
@@ -66,9 +66,9 @@ void BM_Literal(benchmark::State& state, std::int32_t columns, std::int32_t rows
   SetCellRate(state, columns, rows);
 }
 
-void BM_NextGeneration(benchmark::State& state, const life::StepKernel* kernel,
+void BM_NextGeneration(benchmark::State& state, const life::TStepKernel* kernel,
                        std::int32_t columns, std::int32_t rows) {
-  life::Board board;
+  life::TBoard board;
   life::BoardSeam::UseKernel(board, *kernel);
   board.LoadCells(RandomColumns(columns, rows));
   for (auto _ : state) {
@@ -81,25 +81,25 @@ void BM_NextGeneration(benchmark::State& state, const life::StepKernel* kernel,
 
 // Cells in pages of their own, in huge pages where the system gives them on request, as the
 // board asks for them: a floor on smaller pages would be a lower bar than the board faces.
-struct Unmap {
+struct TUnmap {
   std::size_t bytes;
   void operator()(void* block) const { munmap(block, bytes); }
 };
-using Mapped = std::unique_ptr<void, Unmap>;
+using TMapped = std::unique_ptr<void, TUnmap>;
 
-Mapped MapCells(std::size_t count, int value) {
+TMapped MapCells(std::size_t count, int value) {
   const std::size_t bytes = count * sizeof(std::int32_t);
   void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (block == MAP_FAILED) throw std::bad_alloc();
   madvise(block, bytes, MADV_HUGEPAGE);
   std::fill_n(static_cast<std::int32_t*>(block), count, value);
-  return Mapped(block, Unmap{bytes});
+  return TMapped(block, TUnmap{bytes});
 }
 
 // The floor for a step: one board read, the other written, with nothing computed.
 void BM_CopyCells(benchmark::State& state, std::int32_t columns, std::int32_t rows) {
   const auto count = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
-  Mapped from = MapCells(count, 1), to = MapCells(count, 0);
+  TMapped from = MapCells(count, 1), to = MapCells(count, 0);
   for (auto _ : state) {
     std::memcpy(to.get(), from.get(), count * sizeof(std::int32_t));
     std::swap(from, to);
@@ -123,7 +123,7 @@ void BM_Mt19937(benchmark::State& state, std::int32_t columns, std::int32_t rows
 
 // A board filled again at its own size.
 void BM_FillRandomAgain(benchmark::State& state, std::int32_t columns, std::int32_t rows) {
-  life::Board board;
+  life::TBoard board;
   board.FillRandom(columns, rows, kSeed);
   for (auto _ : state) {
     board.FillRandom(columns, rows, kSeed);
@@ -138,7 +138,7 @@ void BM_FillRandomAgain(benchmark::State& state, std::int32_t columns, std::int3
 void BM_FillRandomFirst(benchmark::State& state, std::int32_t columns, std::int32_t rows) {
   for (auto _ : state) {
     state.PauseTiming();
-    auto board = std::make_unique<life::Board>();
+    auto board = std::make_unique<life::TBoard>();
     state.ResumeTiming();
     board->FillRandom(columns, rows, kSeed);
     benchmark::DoNotOptimize(board->Cells().front());
@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("CopyCells/" + size).c_str(), BM_CopyCells, columns, rows)
         ->Unit(benchmark::kMicrosecond);
-    for (const life::StepKernel& kernel : life::AvailableKernels()) {
+    for (const life::TStepKernel& kernel : life::AvailableKernels()) {
       benchmark::RegisterBenchmark(
           ("NextGeneration/" + std::string(kernel.name) + "/" + size).c_str(), BM_NextGeneration,
           &kernel, columns, rows)

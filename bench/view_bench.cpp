@@ -18,7 +18,7 @@ namespace {
 void DrawBoard(benchmark::State& state, graphics::TBitmapFormat format) {
   const auto columns = static_cast<std::int32_t>(state.range(0));
   const auto rows = static_cast<std::int32_t>(state.range(1));
-  life::Board even, odd;
+  life::TBoard even, odd;
   even.FillRandom(columns, rows, 2026);
   odd.FillRandom(columns, rows, 2026);
   // A young soup changes about half its cells each step; a settled one only a few.
@@ -71,7 +71,7 @@ void BM_MemsetBits(benchmark::State& state) {
 void CopyRows(benchmark::State& state, graphics::TBitmapFormat format, int way) {
   const auto columns = static_cast<std::int32_t>(state.range(0));
   const auto rows = static_cast<std::int32_t>(state.range(1));
-  life::Board board;
+  life::TBoard board;
   board.FillRandom(columns, rows, 2026);
   graphics::TBitmap bitmap(format);
   view::DrawBoard(board, bitmap, 874, 607);

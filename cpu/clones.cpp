@@ -6,20 +6,20 @@
 namespace cpu::versions {
 
 #if CPU_X86_64 && ORVANTO_WIDEST_VECTORS >= 256
-__attribute__((target("default"))) Vectors Level() {
-  return Vectors::kBaseline;
+__attribute__((target("default"))) TVectors Level() {
+  return TVectors::kBaseline;
 }
-__attribute__((target("avx2"))) Vectors Level() {
-  return Vectors::kAvx2;
+__attribute__((target("avx2"))) TVectors Level() {
+  return TVectors::kAvx2;
 }
 #if ORVANTO_WIDEST_VECTORS >= 512
-__attribute__((target("avx512f"))) Vectors Level() {
-  return Vectors::kAvx512;
+__attribute__((target("avx512f"))) TVectors Level() {
+  return TVectors::kAvx512;
 }
 #endif
 #else
-Vectors Level() {
-  return Vectors::kBaseline;
+TVectors Level() {
+  return TVectors::kBaseline;
 }
 #endif
 
@@ -27,9 +27,9 @@ Vectors Level() {
 
 namespace cpu {
 
-Vectors ClonesRun() {
-  static const Vectors level = versions::Level();
-  return level;
+TVectors ClonesRun() {
+  static const TVectors kLevel = versions::Level();
+  return kLevel;
 }
 
 }  // namespace cpu

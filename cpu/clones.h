@@ -49,7 +49,7 @@ namespace cpu {
 // The widest level of vectors this processor runs, within ORVANTO_WIDEST_VECTORS: the level whose
 // CPU_CLONES copies it runs, chosen by the same mechanism from the same list. What a plan that
 // depends on the width of the vectors asks, and what picks code written in intrinsics.
-enum class Vectors { kBaseline, kAvx2, kAvx512 };
-Vectors ClonesRun();
+enum class TVectors { kBaseline, kAvx2, kAvx512 };
+TVectors ClonesRun();
 
 }  // namespace cpu

@@ -9,13 +9,13 @@ namespace fields {
 
 namespace {
 
-struct Case {
+struct TCase {
   std::string text;
   std::optional<std::int32_t> value;  // nullopt: not a number
 };
 
 TEST(ParseIntField, AcceptsEverySyntaxItDocuments) {
-  const Case cases[] = {
+  const TCase cases[] = {
       {"0", 0},
       {"7", 7},
       {"  7", 7},
@@ -43,7 +43,7 @@ TEST(ParseIntField, AcceptsEverySyntaxItDocuments) {
       {"%1111111111111111111111111111111", 2147483647},
       {"00000000000000000000000000000000012", 12},
   };
-  for (const Case& c : cases) EXPECT_EQ(ParseIntField(c.text), c.value) << '"' << c.text << '"';
+  for (const TCase& c : cases) EXPECT_EQ(ParseIntField(c.text), c.value) << '"' << c.text << '"';
 }
 
 TEST(ParseIntField, RejectsWhatIsNotANumber) {

@@ -19,18 +19,18 @@
 
 namespace {
 
-using life::testing::Columns;
+using life::testing::TColumns;
 
 constexpr int kMaxColumns = 40;
 constexpr int kMaxRows = 72;
 constexpr int kMaxGenerations = 8;
 
-void Dump(const char* title, const Columns& cells) {
+void Dump(const char* title, const TColumns& cells) {
   std::fprintf(stderr, "%s:%s\n", title, life::testing::Render(cells).c_str());
 }
 
-[[noreturn]] void Fail(const char* kernel, std::size_t generation, const Columns& before,
-                       const Columns& got, const Columns& want) {
+[[noreturn]] void Fail(const char* kernel, std::size_t generation, const TColumns& before,
+                       const TColumns& got, const TColumns& want) {
   std::size_t col = 0, row = 0;
   while (got[col][row] == want[col][row]) {
     if (++row == want[col].size()) {
@@ -60,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   size -= 4;
 
   // The starting cells, worked out here without the Board.
-  Columns start(static_cast<std::size_t>(columns),
-                std::vector<std::int32_t>(static_cast<std::size_t>(rows), 0));
+  TColumns start(static_cast<std::size_t>(columns),
+                 std::vector<std::int32_t>(static_cast<std::size_t>(rows), 0));
   std::uint32_t seed = 0;
   if (load) {
     std::size_t bit = 0;
@@ -79,11 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  std::vector<Columns> want{start};  // want[g]: generation g by the rule
+  std::vector<TColumns> want{start};  // want[g]: generation g by the rule
   for (int g = 1; g <= generations; ++g) want.push_back(life::testing::LiteralNext(want.back()));
 
-  for (const life::StepKernel& kernel : life::AvailableKernels()) {
-    life::Board board;
+  for (const life::TStepKernel& kernel : life::AvailableKernels()) {
+    life::TBoard board;
     life::BoardSeam::UseKernel(board, kernel);
     if (load) {
       board.LoadCells(start);
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (std::size_t g = 0; g < want.size(); ++g) {
       if (g > 0) board.NextGeneration();
-      const Columns got = life::testing::Snapshot(board);
+      const TColumns got = life::testing::Snapshot(board);
       if (got != want[g]) Fail(kernel.name, g, want[g > 0 ? g - 1 : 0], got, want[g]);
     }
   }

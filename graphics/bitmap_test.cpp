@@ -17,7 +17,7 @@ TEST(Bitmap, ResizeAnnouncesOldAndNewExtentAndKeepsPixels) {
   b.SetSize(50, 40);
   canvas.Brush.Color = clBlack;
   canvas.FillRect(0, 0, 10, 10);
-  Announcements seen(b);
+  TAnnouncements seen(b);
   b.BeginUpdate();
   b.SetWidth(20);
   b.SetHeight(60);
@@ -38,7 +38,7 @@ TEST(Bitmap, ResizeAnnouncesOldAndNewExtentAndKeepsPixels) {
 TEST(Bitmap, AssignReplacesThePictureAndAnnouncesItWhole) {
   TBitmap b;
   b.SetSize(5, 9);
-  Announcements seen(b);
+  TAnnouncements seen(b);
   const TColor grey = RGBToColor(1, 2, 3), red = RGBToColor(200, 0, 0);
   // Three by two colours in rows of four: the fourth of each row is not the picture's.
   const TColor colors[] = {clBlack, grey, red, clBlack, red, clWhite, grey, red};
@@ -88,12 +88,12 @@ TEST(Bitmap, BlackAndWhiteKeepsItsPixelsAndTakesColoursAsTheNearer) {
 
 // A painter through the painters' interface alone, which keeps one pixel aside until the
 // bitmap has it finish.
-struct PixelAside final : TPendingPaint {
+struct TPixelAside final : TPendingPaint {
   TBitmap& bitmap;
   std::int32_t x = 0, y = 0;
   TColor color = clWhite;
   int finished = 0;
-  explicit PixelAside(TBitmap& b) : bitmap(b) {}
+  explicit TPixelAside(TBitmap& b) : bitmap(b) {}
   void Paint(std::int32_t px, std::int32_t py, TColor c) {
     bitmap.Pend(*this);
     x = px;
@@ -110,24 +110,24 @@ struct PixelAside final : TPendingPaint {
 // Whatever else happens to the bitmap has the pending painter finish first, once: a reader never
 // sees a picture without the work kept aside, a size change keeps it, and it is announced.
 TEST(Bitmap, WorkKeptAsideIsFinishedBeforeAnythingElse) {
-  struct Case {
+  struct TCase {
     const char* what;
-    std::function<void(TBitmap&, PixelAside& other)> action;
+    std::function<void(TBitmap&, TPixelAside& other)> action;
     bool finishesAtOnce;
   };
-  const Case cases[] = {
-      {"a pixel read", [](TBitmap& b, PixelAside&) { static_cast<void>(b.Pixel(39, 39)); }, true},
-      {"the columns read", [](TBitmap& b, PixelAside&) { static_cast<void>(b.Columns()); }, true},
-      {"a size change", [](TBitmap& b, PixelAside&) { b.SetSize(41, 40); }, true},
-      {"another painter", [](TBitmap&, PixelAside& other) { other.Paint(30, 31, clBlack); }, true},
-      {"asked for", [](TBitmap& b, PixelAside&) { b.FinishPending(); }, true},
-      {"the end of the bracket", [](TBitmap&, PixelAside&) {}, false},
+  const TCase cases[] = {
+      {"a pixel read", [](TBitmap& b, TPixelAside&) { static_cast<void>(b.Pixel(39, 39)); }, true},
+      {"the columns read", [](TBitmap& b, TPixelAside&) { static_cast<void>(b.Columns()); }, true},
+      {"a size change", [](TBitmap& b, TPixelAside&) { b.SetSize(41, 40); }, true},
+      {"another painter", [](TBitmap&, TPixelAside& other) { other.Paint(30, 31, clBlack); }, true},
+      {"asked for", [](TBitmap& b, TPixelAside&) { b.FinishPending(); }, true},
+      {"the end of the bracket", [](TBitmap&, TPixelAside&) {}, false},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     TBitmap b;
     b.SetSize(40, 40);
-    Announcements seen(b);
-    PixelAside painter(b), other(b);
+    TAnnouncements seen(b);
+    TPixelAside painter(b), other(b);
     b.BeginUpdate();
     painter.Paint(5, 6, clBlack);
     EXPECT_EQ(painter.finished, 0) << c.what;

@@ -9,9 +9,9 @@
 namespace graphics {
 
 // Records every announcement of the bitmap.
-struct Announcements {
+struct TAnnouncements {
   std::vector<TBitmapChange> calls;
-  explicit Announcements(TBitmap& b) {
+  explicit TAnnouncements(TBitmap& b) {
     b.OnChange = [this](const TBitmapChange& c) { calls.push_back(c); };
   }
   static bool Inside(const TRect& r, std::int32_t x, std::int32_t y) {

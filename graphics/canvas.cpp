@@ -14,31 +14,31 @@ namespace {
 // not cloned.
 void CopyColumnPlain(TPixel* column, const TPixel* source, std::ptrdiff_t y1, std::ptrdiff_t y2,
                      std::uint8_t* flags, std::ptrdiff_t across) {
-  tiles::CopyColumn<tiles::PlainTile>(column, source, y1, y2, flags, across);
+  tiles::CopyColumn<tiles::TPlainTile>(column, source, y1, y2, flags, across);
 }
 
 void FlagChangedTilesPlain(TPixel* changes, std::ptrdiff_t height, std::uint8_t* flags,
                            std::ptrdiff_t across) {
-  tiles::FlagChangedTiles<tiles::PlainTile>(changes, height, flags, across);
+  tiles::FlagChangedTiles<tiles::TPlainTile>(changes, height, flags, across);
 }
 
-const tiles::Loops& ChooseLoops() {
-  static const tiles::Loops plain{CopyColumnPlain, FlagChangedTilesPlain};
+const tiles::TLoops& ChooseLoops() {
+  static const tiles::TLoops kPlain{CopyColumnPlain, FlagChangedTilesPlain};
 #if CPU_X86_64
   switch (cpu::ClonesRun()) {
-    case cpu::Vectors::kAvx512:
+    case cpu::TVectors::kAvx512:
       return tiles::kAvx512Loops;
-    case cpu::Vectors::kAvx2:
+    case cpu::TVectors::kAvx2:
       return tiles::kAvx2Loops;
-    case cpu::Vectors::kBaseline:
+    case cpu::TVectors::kBaseline:
       break;
   }
 #endif
-  return plain;
+  return kPlain;
 }
 
-const tiles::Loops& Loops() {
-  static const tiles::Loops& chosen = ChooseLoops();
+const tiles::TLoops& TLoops() {
+  static const tiles::TLoops& chosen = ChooseLoops();
   return chosen;
 }
 
@@ -160,8 +160,8 @@ void TCanvas::CompleteBand() {
   bandRight_ = 0;
   TTileGrid& tiles = bitmap_.ChangedTiles();
   for (std::ptrdiff_t x = bandLeft_; x < right; ++x)
-    Loops().copyColumn(bitmap_.PaintColumn(x), source, bandTop_, bandBottom_,
-                       tiles.Flags() + x / kTileWidth, tiles.Across());
+    TLoops().copyColumn(bitmap_.PaintColumn(x), source, bandTop_, bandBottom_,
+                        tiles.Flags() + x / kTileWidth, tiles.Across());
 }
 
 void TCanvas::CloseColumn() {
@@ -172,12 +172,12 @@ void TCanvas::CloseColumn() {
   std::uint8_t* const flags = tiles.Flags();
   const std::ptrdiff_t across = tiles.Across(), height = bitmap_.Height();
   if (first == last) {
-    Loops().flagChangedTiles(columnChanges_, height, flags + first, across);
+    TLoops().flagChangedTiles(columnChanges_, height, flags + first, across);
     return;
   }
   // The columns' changes are noted together: columns in two tile columns flag both alike.
   std::fill(columnTiles_.begin(), columnTiles_.end(), std::uint8_t{0});
-  Loops().flagChangedTiles(columnChanges_, height, columnTiles_.data(), 1);
+  TLoops().flagChangedTiles(columnChanges_, height, columnTiles_.data(), 1);
   for (std::ptrdiff_t ty = 0; ty < tiles.Down(); ++ty)
     for (std::ptrdiff_t tx = first; tx <= last; ++tx)
       flags[ty * across + tx] |= columnTiles_[static_cast<std::size_t>(ty)];

@@ -30,7 +30,7 @@ TEST(Canvas, UpdateBracketAnnouncesOnceAndOnlyWhatChanged) {
   TBitmap b;
   TCanvas canvas(b);
   b.SetSize(300, 100);
-  Announcements seen(b);
+  TAnnouncements seen(b);
   b.BeginUpdate();
   canvas.Brush.Color = clWhite;
   canvas.FillRect(0, 0, 300, 100);  // already white: nothing changes
@@ -54,10 +54,10 @@ TEST(Canvas, UpdateBracketAnnouncesOnceAndOnlyWhatChanged) {
 }
 
 // The picture painted the plain way, to hold the bitmap against.
-struct Model {
+struct TModel {
   std::int32_t width, height;
   std::vector<TColor> pixels;
-  Model(std::int32_t w, std::int32_t h)
+  TModel(std::int32_t w, std::int32_t h)
       : width(w), height(h), pixels(static_cast<std::size_t>(w * h), clWhite) {}
   TColor& At(std::int32_t x, std::int32_t y) {
     return pixels[static_cast<std::size_t>(y * width + x)];
@@ -72,10 +72,10 @@ struct Model {
 // bracket (`bracket`) one announcement when anything changed, and when nothing did at most one
 // (a pixel stored over and back again counts as changed); every pixel that changed since
 // `before` inside what was announced since `announcedBefore`.
-::testing::AssertionResult HoldsAndAnnounces(TBitmap& b, Model& model,
+::testing::AssertionResult HoldsAndAnnounces(TBitmap& b, TModel& model,
                                              const std::vector<TColor>& before,
-                                             const Announcements& seen, std::size_t announcedBefore,
-                                             bool bracket) {
+                                             const TAnnouncements& seen,
+                                             std::size_t announcedBefore, bool bracket) {
   for (std::int32_t y = 0; y < model.height; ++y)
     for (std::int32_t x = 0; x < model.width; ++x)
       if (b.Pixel(x, y) != model.At(x, y))
@@ -89,7 +89,7 @@ struct Model {
       bool covered = false;
       for (std::size_t call = announcedBefore; call < seen.calls.size(); ++call)
         for (const TRect& r : seen.calls[call].repaint)
-          covered = covered || Announcements::Inside(r, x, y);
+          covered = covered || TAnnouncements::Inside(r, x, y);
       if (!covered)
         return ::testing::AssertionFailure() << "change at " << x << ',' << y << " not announced";
     }
@@ -107,8 +107,8 @@ void PaintEveryWay() {
   TBitmap b;
   TCanvas canvas(b);
   b.SetSize(kW, kH);
-  Model model(kW, kH);
-  Announcements seen(b);
+  TModel model(kW, kH);
+  TAnnouncements seen(b);
   std::mt19937 random(20261215);
   auto number = [&](std::int32_t below) {
     return static_cast<std::int32_t>(random() % static_cast<std::uint32_t>(below));
@@ -205,8 +205,8 @@ void PaintBlackWhiteEveryWay() {
   TBitmap b(TBitmapFormat::kBlackWhite);
   TCanvas canvas(b);
   b.SetSize(kW, kH);
-  Model model(kW, kH);
-  Announcements seen(b);
+  TModel model(kW, kH);
+  TAnnouncements seen(b);
   std::mt19937 random(20261218);
   auto number = [&](std::int32_t below) {
     return static_cast<std::int32_t>(random() % static_cast<std::uint32_t>(below));
@@ -291,7 +291,7 @@ TEST(Canvas, AStoreUndoingAFillIsAnnounced) {
   TBitmap b;
   TCanvas canvas(b);
   b.SetSize(40, 40);
-  Announcements seen(b);
+  TAnnouncements seen(b);
   canvas.Brush.Color = clBlack;
   canvas.FillRect(5, 5, 6, 6);
   ASSERT_EQ(seen.calls.size(), 1u);
@@ -310,7 +310,7 @@ TEST(Canvas, ManyChangesBecomeRunsOfTiles) {
   TBitmap b;
   TCanvas canvas(b);
   b.SetSize(256, 256);
-  Announcements seen(b);
+  TAnnouncements seen(b);
   b.BeginUpdate();
   canvas.Brush.Color = clBlack;
   for (std::int32_t y = 0; y < 256; y += 2)
@@ -336,8 +336,8 @@ TEST(Canvas, PaintersOfColumnsAndSquaresRequireAnUpdate) {
 TEST(Canvas, TwoCanvasesPaintOneBitmapInTurn) {
   TBitmap b;
   b.SetSize(40, 40);
-  Model model(40, 40);
-  Announcements seen(b);
+  TModel model(40, 40);
+  TAnnouncements seen(b);
   TCanvas first(b), second(b);
   const TColor grey = RGBToColor(90, 90, 90);
   b.BeginUpdate();
@@ -371,7 +371,7 @@ TEST(Canvas, TwoCanvasesPaintOneBitmapInTurn) {
 TEST(Canvas, WorkKeptAsideLandsWhenTheCanvasGoes) {
   TBitmap b;
   b.SetSize(20, 20);
-  Announcements seen(b);
+  TAnnouncements seen(b);
   b.BeginUpdate();
   {
     TCanvas canvas(b);

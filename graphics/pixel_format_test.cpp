@@ -11,14 +11,14 @@ namespace {
 
 // The screens people have: 24-bit in either byte order and with red and blue swapped, 10 bits a
 // channel, 16 and 15 bits, and 24 bits packed three bytes a pixel.
-struct Screen {
+struct TScreen {
   const char* what;
   TPixelFormat format;
   // What white, black, pure red and a mid grey (0x808080) become, as bytes in memory.
   std::vector<std::uint8_t> white, black, red, grey;
 };
 
-const Screen kScreens[] = {
+const TScreen kScreens[] = {
     {"24-bit, least significant byte first",
      {0xff0000, 0xff00, 0xff, 4, false},
      {0xff, 0xff, 0xff, 0},
@@ -64,7 +64,7 @@ const Screen kScreens[] = {
 TEST(PixelConverter, WritesEachScreensOwnPixels) {
   const TPixel pixels[] = {ColorToPixel(clWhite), ColorToPixel(clBlack),
                            ColorToPixel(RGBToColor(255, 0, 0)), 0x808080u};
-  for (const Screen& s : kScreens) {
+  for (const TScreen& s : kScreens) {
     const TPixelConverter converter(s.format);
     ASSERT_TRUE(converter.Valid()) << s.what;
     const auto bytes = static_cast<std::size_t>(s.format.bytesPerPixel);
@@ -87,7 +87,7 @@ TEST(PixelConverter, WritesBlackAndWhiteAsEachScreensOwn) {
   std::vector<TPixel> pixels(17);
   for (std::size_t i = 0; i < pixels.size(); ++i)
     pixels[i] = (i * 7 % 3 == 0) ? ColorToPixel(clWhite) : ColorToPixel(clBlack);
-  for (const Screen& s : kScreens) {
+  for (const TScreen& s : kScreens) {
     const TPixelConverter converter(s.format);
     const auto bytes = static_cast<std::size_t>(s.format.bytesPerPixel);
     std::vector<std::uint8_t> out(pixels.size() * bytes + 1, 0xaa);
@@ -105,7 +105,7 @@ TEST(PixelConverter, WritesBlackAndWhiteAsEachScreensOwn) {
 // Every level lands on the screen's level nearest to it, and the screen's levels read back
 // (scaled up again) give the level within half a step.
 TEST(PixelConverter, KeepsEveryLevelAsNearAsTheScreenHolds) {
-  for (const Screen& s : kScreens) {
+  for (const TScreen& s : kScreens) {
     const TPixelConverter converter(s.format);
     const std::uint32_t mask = s.format.greenMask;
     const int shift = std::countr_zero(mask);

@@ -8,13 +8,13 @@ namespace {
 // Every way two rectangles can lie: apart, touching at an edge (right and bottom are exclusive,
 // so they do not meet), overlapping, one inside the other, the same, and with an empty one.
 TEST(Rect, IntersectionAndUnion) {
-  struct Case {
+  struct TCase {
     const char* what;
     TRect a, b;
     bool meet;
     TRect intersection, bounds;
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {"overlapping", {0, 0, 10, 10}, {5, 6, 20, 30}, true, {5, 6, 10, 10}, {0, 0, 20, 30}},
       {"apart", {0, 0, 4, 4}, {10, 10, 12, 12}, false, {}, {0, 0, 12, 12}},
       {"touching at the right edge", {0, 0, 4, 4}, {4, 0, 8, 4}, false, {}, {0, 0, 8, 4}},
@@ -31,7 +31,7 @@ TEST(Rect, IntersectionAndUnion) {
       {"with an empty one far away", {2, 2, 6, 6}, {90, 90, 90, 95}, false, {}, {2, 2, 6, 6}},
       {"with an inverted one", {2, 2, 6, 6}, {-10, -10, -20, -20}, false, {}, {2, 2, 6, 6}},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     for (const bool swapped : {false, true}) {
       const TRect& a = swapped ? c.b : c.a;
       const TRect& b = swapped ? c.a : c.b;

@@ -47,13 +47,13 @@ CPU_CLONES void CopyBitRowsPlain(const TBitWord* first, std::ptrdiff_t h, const 
 #if CPU_X86_64
 // The widest stores around the caches that this processor has and `out` and `stride` allow.
 TStreamBitRows StreamBitRowsFor(const TPixel* out, std::ptrdiff_t stride) {
-  static const cpu::Vectors vectors = cpu::ClonesRun();
+  static const cpu::TVectors kVectors = cpu::ClonesRun();
   auto aligned = [&](std::size_t bytes) {
     return reinterpret_cast<std::uintptr_t>(out) % bytes == 0 &&
            stride % static_cast<std::ptrdiff_t>(bytes / sizeof(TPixel)) == 0;
   };
-  if (vectors == cpu::Vectors::kAvx512 && aligned(64)) return StreamBitRowsAvx512;
-  if (vectors != cpu::Vectors::kBaseline && aligned(32)) return StreamBitRowsAvx2;
+  if (kVectors == cpu::TVectors::kAvx512 && aligned(64)) return StreamBitRowsAvx512;
+  if (kVectors != cpu::TVectors::kBaseline && aligned(32)) return StreamBitRowsAvx2;
   if (aligned(16)) return StreamBitRowsSse2;
   return nullptr;
 }

@@ -6,17 +6,17 @@
 namespace graphics {
 namespace {
 
-using Pixel = std::uint32_t;
+using TPixel = std::uint32_t;
 
 // Pixels (x .. x+3, y .. y+3) turned over in registers: four reads down four columns `h` apart,
 // four writes along four rows `stride` apart. With `stream` the writes go around the caches
 // (they must be 16-byte aligned).
-inline void CopyBlock4x4(const Pixel* column, std::ptrdiff_t h, Pixel* row, std::ptrdiff_t stride,
+inline void CopyBlock4x4(const TPixel* column, std::ptrdiff_t h, TPixel* row, std::ptrdiff_t stride,
                          bool stream = false) {
-  auto load = [](const Pixel* at) {
+  auto load = [](const TPixel* at) {
     return _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
   };
-  auto store = [stream](Pixel* at, __m128 value) {
+  auto store = [stream](TPixel* at, __m128 value) {
     if (stream)
       _mm_stream_si128(reinterpret_cast<__m128i*>(at), _mm_castps_si128(value));
     else
@@ -33,8 +33,8 @@ inline void CopyBlock4x4(const Pixel* column, std::ptrdiff_t h, Pixel* row, std:
 
 }  // namespace
 
-std::ptrdiff_t CopyRowsByFour(const Pixel* pixels, std::ptrdiff_t h, std::ptrdiff_t x1,
-                              std::ptrdiff_t x2, std::ptrdiff_t y1, std::ptrdiff_t y2, Pixel* out,
+std::ptrdiff_t CopyRowsByFour(const TPixel* pixels, std::ptrdiff_t h, std::ptrdiff_t x1,
+                              std::ptrdiff_t x2, std::ptrdiff_t y1, std::ptrdiff_t y2, TPixel* out,
                               std::ptrdiff_t stride, bool bypassCache) {
   std::ptrdiff_t x = x1;
   // Sixteen columns at a time, so that each row gets 64 bytes (a cache line) at once. With four,
@@ -43,8 +43,8 @@ std::ptrdiff_t CopyRowsByFour(const Pixel* pixels, std::ptrdiff_t h, std::ptrdif
   const bool stream =
       bypassCache && reinterpret_cast<std::uintptr_t>(out) % 16 == 0 && stride % 4 == 0;
   for (; x + 16 <= x2; x += 16) {
-    const Pixel* column = pixels + x * h;
-    Pixel* row = out + (x - x1);
+    const TPixel* column = pixels + x * h;
+    TPixel* row = out + (x - x1);
     std::ptrdiff_t y = y1;
     for (; y + 4 <= y2; y += 4, row += 4 * stride)
       for (std::ptrdiff_t i = 0; i < 16; i += 4)
@@ -56,8 +56,8 @@ std::ptrdiff_t CopyRowsByFour(const Pixel* pixels, std::ptrdiff_t h, std::ptrdif
   // another process read them.
   if (stream) _mm_sfence();
   for (; x + 4 <= x2; x += 4) {
-    const Pixel* column = pixels + x * h;
-    Pixel* row = out + (x - x1);
+    const TPixel* column = pixels + x * h;
+    TPixel* row = out + (x - x1);
     std::ptrdiff_t y = y1;
     for (; y + 4 <= y2; y += 4, row += 4 * stride) CopyBlock4x4(column + y, h, row, stride);
     for (; y < y2; ++y, row += stride)

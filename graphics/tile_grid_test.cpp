@@ -19,12 +19,12 @@ TRect Tile(std::int32_t tx, std::int32_t ty) {
 }
 
 TEST(TileGrid, MarksEveryTileARectangleTouches) {
-  struct Case {
+  struct TCase {
     const char* what;
     TRect r;
     std::vector<TRect> runs;
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {"one pixel", {kTileWidth + 3, 5, kTileWidth + 4, 6}, {Tile(1, 0)}},
       {"across a tile corner",
        {kTileWidth - 1, kTileHeight - 1, kTileWidth + 1, kTileHeight + 1},
@@ -39,7 +39,7 @@ TEST(TileGrid, MarksEveryTileARectangleTouches) {
         {0, kTileHeight, kWidth, 2 * kTileHeight},
         {0, 2 * kTileHeight, kWidth, kHeight}}},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     TTileGrid grid(kWidth, kHeight);
     EXPECT_EQ(grid.Across(), 4);
     EXPECT_EQ(grid.Down(), 3);
@@ -68,12 +68,12 @@ TEST(TileGrid, RunsOfNeighboursBecomeOneRectangle) {
 // Only tiles a rectangle covers whole are cleared: clearing one a rectangle only touches would
 // lose the part of it outside the rectangle.
 TEST(TileGrid, UnmarksOnlyTilesCoveredWhole) {
-  struct Case {
+  struct TCase {
     const char* what;
     TRect r;
     std::vector<std::pair<int, int>> left;  // tiles still marked
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {"one whole tile", Tile(1, 1), {}},
       {"a pixel short of the tile",
        {kTileWidth, kTileHeight, 2 * kTileWidth - 1, 2 * kTileHeight},
@@ -87,7 +87,7 @@ TEST(TileGrid, UnmarksOnlyTilesCoveredWhole) {
        {3 * kTileWidth, 2 * kTileHeight, kWidth - 1, kHeight},
        {{3, 2}}},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     TTileGrid grid(kWidth, kHeight);
     grid.Mark({0, 0, kWidth, kHeight});
     grid.Unmark(c.r);

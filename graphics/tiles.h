@@ -44,7 +44,7 @@ namespace graphics::tiles {
 }
 
 // Both for one whole tile column, with plain loops.
-struct PlainTile {
+struct TPlainTile {
   [[gnu::always_inline]] static bool Differs(const TPixel* now, TPixel* before) {
     return DiffersCount(now, before, kTileHeight);
   }
@@ -86,7 +86,7 @@ template <class Tile>
 }
 
 // Both loops, for one kind of processor.
-struct Loops {
+struct TLoops {
   void (*copyColumn)(TPixel* column, const TPixel* source, std::ptrdiff_t y1, std::ptrdiff_t y2,
                      std::uint8_t* flags, std::ptrdiff_t across);
   void (*flagChangedTiles)(TPixel* changes, std::ptrdiff_t height, std::uint8_t* flags,
@@ -105,12 +105,12 @@ void FlagChangedTilesWith(TPixel* changes, std::ptrdiff_t height, std::uint8_t* 
   FlagChangedTiles<Tile>(changes, height, flags, across);
 }
 template <class Tile>
-constexpr Loops LoopsOf() {
+constexpr TLoops LoopsOf() {
   return {CopyColumnWith<Tile>, FlagChangedTilesWith<Tile>};
 }
 
 // Where the processor has them (x86-64 builds only).
-extern const Loops kAvx2Loops;
-extern const Loops kAvx512Loops;
+extern const TLoops kAvx2Loops;
+extern const TLoops kAvx512Loops;
 
 }  // namespace graphics::tiles

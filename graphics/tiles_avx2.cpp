@@ -12,7 +12,7 @@
 namespace graphics::tiles {
 namespace {
 
-struct Avx2Tile {
+struct TAvx2Tile {
   [[gnu::always_inline]] static bool Differs(const TPixel* now, TPixel* before) {
     static_assert(kTileHeight == 32);
     const auto* n = reinterpret_cast<const __m256i*>(now);
@@ -43,6 +43,6 @@ struct Avx2Tile {
 
 }  // namespace
 
-const Loops kAvx2Loops = LoopsOf<Avx2Tile>();
+const TLoops kAvx2Loops = LoopsOf<TAvx2Tile>();
 
 }  // namespace graphics::tiles

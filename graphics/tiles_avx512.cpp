@@ -12,7 +12,7 @@
 namespace graphics::tiles {
 namespace {
 
-struct Avx512Tile {
+struct TAvx512Tile {
   [[gnu::always_inline]] static bool Differs(const TPixel* now, TPixel* before) {
     const __m512i n0 = _mm512_loadu_si512(now), n1 = _mm512_loadu_si512(now + 16);
     const __m512i d = _mm512_or_si512(_mm512_xor_si512(n0, _mm512_loadu_si512(before)),
@@ -33,6 +33,6 @@ struct Avx512Tile {
 
 }  // namespace
 
-const Loops kAvx512Loops = LoopsOf<Avx512Tile>();
+const TLoops kAvx512Loops = LoopsOf<TAvx512Tile>();
 
 }  // namespace graphics::tiles

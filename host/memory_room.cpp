@@ -13,11 +13,11 @@
 namespace host {
 namespace {
 
-using Bytes = std::uint64_t;
+using TBytes = std::uint64_t;
 
 // No machine has an exabyte: a limit above this is the kernel's way of writing "none" (cgroup v1
 // writes 9223372036854771712, a page-rounded INT64_MAX).
-constexpr Bytes kNoLimitAbove = Bytes{1} << 60;
+constexpr TBytes kNoLimitAbove = TBytes{1} << 60;
 
 std::string_view Trim(std::string_view s) {
   const auto first = s.find_first_not_of(" \t\n");
@@ -25,9 +25,9 @@ std::string_view Trim(std::string_view s) {
   return s.substr(first, s.find_last_not_of(" \t\n") - first + 1);
 }
 
-std::optional<Bytes> Number(std::string_view text) {
+std::optional<TBytes> Number(std::string_view text) {
   text = Trim(text);
-  Bytes value = 0;
+  TBytes value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
     return std::nullopt;
@@ -36,7 +36,7 @@ std::optional<Bytes> Number(std::string_view text) {
 }
 
 // A limit file: nothing for "max", for an absurd value or for what is not a number.
-std::optional<Bytes> Limit(const std::optional<std::string>& text) {
+std::optional<TBytes> Limit(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   const auto value = Number(*text);
   if (!value || *value >= kNoLimitAbove) return std::nullopt;
@@ -58,7 +58,7 @@ std::optional<std::string> FieldText(const std::optional<std::string>& text, std
 }
 
 // "Key:   123 kB" in /proc/meminfo or /proc/self/status, in bytes.
-std::optional<Bytes> KibField(const std::optional<std::string>& text, std::string_view key) {
+std::optional<TBytes> KibField(const std::optional<std::string>& text, std::string_view key) {
   const auto field = FieldText(text, key, ':');
   if (!field) return std::nullopt;
   std::string_view value = Trim(*field);
@@ -69,19 +69,19 @@ std::optional<Bytes> KibField(const std::optional<std::string>& text, std::strin
 }
 
 // "key 123" in a cgroup's memory.stat.
-std::optional<Bytes> StatField(const std::optional<std::string>& text, std::string_view key) {
+std::optional<TBytes> StatField(const std::optional<std::string>& text, std::string_view key) {
   const auto field = FieldText(text, key, ' ');
   return field ? Number(*field) : std::nullopt;
 }
 
-std::optional<Bytes> Smaller(std::optional<Bytes> a, std::optional<Bytes> b) {
+std::optional<TBytes> Smaller(std::optional<TBytes> a, std::optional<TBytes> b) {
   if (!a) return b;
   if (!b) return a;
   return std::min(*a, *b);
 }
 
 // Room under a limit with `used` taken; the limit itself when the use cannot be read.
-Bytes Left(Bytes limit, std::optional<Bytes> used) {
+TBytes Left(TBytes limit, std::optional<TBytes> used) {
   return used ? limit - std::min(limit, *used) : limit;
 }
 
@@ -110,31 +110,31 @@ std::string Unescape(std::string_view s) {
   return out;
 }
 
-enum class CgroupVersion { kV1, kV2 };
+enum class TCgroupVersion { kV1, kV2 };
 
 // The folder of the process's memory cgroup of one version, found as the kernel names it in
 // /proc/self/cgroup ("N:memory:/path" in v1, "0::/path" in v2) below the mount that shows that
 // hierarchy (/proc/self/mountinfo; the mount's root tells which part of the path it hides, as in
 // a container). Also the mount point, where the walk up the groups stops.
-struct CgroupFolder {
+struct TCgroupFolder {
   std::string group;
   std::string mount;
 };
 
-std::optional<CgroupFolder> FindCgroup(const SystemState& system, CgroupVersion version) {
+std::optional<TCgroupFolder> FindCgroup(const TSystemState& system, TCgroupVersion version) {
   const auto cgroups = system.ReadFile("/proc/self/cgroup");
   const auto mounts = system.ReadFile("/proc/self/mountinfo");
   if (!cgroups || !mounts) return std::nullopt;
 
   std::optional<std::string> path;
-  std::istringstream cgroup_lines(*cgroups);
-  for (std::string line; std::getline(cgroup_lines, line);) {
+  std::istringstream cgroupLines(*cgroups);
+  for (std::string line; std::getline(cgroupLines, line);) {
     const auto first = line.find(':');
     const auto second = first == std::string::npos ? first : line.find(':', first + 1);
     if (second == std::string::npos) continue;
     const std::string_view controllers =
         std::string_view(line).substr(first + 1, second - first - 1);
-    const bool match = version == CgroupVersion::kV2
+    const bool match = version == TCgroupVersion::kV2
                            ? line.starts_with("0::")
                            : std::ranges::count(Split(controllers, ','), "memory") > 0;
     if (match) {
@@ -144,14 +144,14 @@ std::optional<CgroupFolder> FindCgroup(const SystemState& system, CgroupVersion 
   }
   if (!path) return std::nullopt;
 
-  std::istringstream mount_lines(*mounts);
-  for (std::string line; std::getline(mount_lines, line);) {
+  std::istringstream mountLines(*mounts);
+  for (std::string line; std::getline(mountLines, line);) {
     const auto fields = Split(line, ' ');
     const auto dash = std::ranges::find(fields, "-");
     if (dash == fields.end() || fields.end() - dash < 4 || dash - fields.begin() < 5) continue;
     const std::string_view type = dash[1];
     const bool match =
-        version == CgroupVersion::kV2
+        version == TCgroupVersion::kV2
             ? type == "cgroup2"
             : type == "cgroup" && std::ranges::count(Split(dash[3], ','), "memory") > 0;
     if (!match) continue;
@@ -161,32 +161,32 @@ std::optional<CgroupFolder> FindCgroup(const SystemState& system, CgroupVersion 
       continue;  // this mount does not show the process's group
     }
     const std::string mount = Unescape(fields[4]);
-    return CgroupFolder{mount + path->substr(root.size()), mount};
+    return TCgroupFolder{mount + path->substr(root.size()), mount};
   }
   return std::nullopt;
 }
 
 // The least room in the group and every group above it up to the mount: a parent's limit holds
 // for its children too.
-std::optional<Bytes> CgroupRoom(const SystemState& system, CgroupVersion version) {
+std::optional<TBytes> CgroupRoom(const TSystemState& system, TCgroupVersion version) {
   const auto folder = FindCgroup(system, version);
   if (!folder) return std::nullopt;
-  const char* limit_file = version == CgroupVersion::kV2 ? "/memory.max" : "/memory.limit_in_bytes";
-  const char* usage_file =
-      version == CgroupVersion::kV2 ? "/memory.current" : "/memory.usage_in_bytes";
+  const char* limitFile = version == TCgroupVersion::kV2 ? "/memory.max" : "/memory.limit_in_bytes";
+  const char* usageFile =
+      version == TCgroupVersion::kV2 ? "/memory.current" : "/memory.usage_in_bytes";
   // The usage counts the group's page cache, and a group that has read or written files sits
   // near its limit with it; the kernel drops the inactive part of it first when the group needs
   // room, so that part is room too (as container tools count a group's working set).
-  const char* cache_key = version == CgroupVersion::kV2 ? "inactive_file" : "total_inactive_file";
-  std::optional<Bytes> room;
+  const char* cacheKey = version == TCgroupVersion::kV2 ? "inactive_file" : "total_inactive_file";
+  std::optional<TBytes> room;
   std::string group = folder->group;
   while (true) {
     while (group.size() > 1 && group.ends_with('/')) group.pop_back();
-    if (const auto limit = Limit(system.ReadFile(group + limit_file))) {
-      const auto usage_text = system.ReadFile(group + usage_file);
-      auto used = usage_text ? Number(*usage_text) : std::nullopt;
+    if (const auto limit = Limit(system.ReadFile(group + limitFile))) {
+      const auto usageText = system.ReadFile(group + usageFile);
+      auto used = usageText ? Number(*usageText) : std::nullopt;
       if (used) {
-        const auto cache = StatField(system.ReadFile(group + "/memory.stat"), cache_key);
+        const auto cache = StatField(system.ReadFile(group + "/memory.stat"), cacheKey);
         *used -= std::min(*used, cache.value_or(0));
       }
       room = Smaller(room, Left(*limit, used));
@@ -197,14 +197,14 @@ std::optional<Bytes> CgroupRoom(const SystemState& system, CgroupVersion version
   }
 }
 
-std::optional<Bytes> RlimitRoom(const SystemState& system, Rlimit resource,
-                                std::string_view used_key) {
+std::optional<TBytes> RlimitRoom(const TSystemState& system, TRlimit resource,
+                                 std::string_view usedKey) {
   const auto limit = system.SoftLimit(resource);
   if (!limit || *limit >= kNoLimitAbove) return std::nullopt;
-  return Left(*limit, KibField(system.ReadFile("/proc/self/status"), used_key));
+  return Left(*limit, KibField(system.ReadFile("/proc/self/status"), usedKey));
 }
 
-class Running final : public SystemState {
+class TRunning final : public TSystemState {
  public:
   std::optional<std::string> ReadFile(const std::string& path) const override {
     std::ifstream in(path, std::ios::binary);
@@ -213,9 +213,9 @@ class Running final : public SystemState {
     if (in.bad()) return std::nullopt;
     return text;
   }
-  std::optional<std::uint64_t> SoftLimit(Rlimit resource) const override {
+  std::optional<std::uint64_t> SoftLimit(TRlimit resource) const override {
     rlimit limit{};
-    if (getrlimit(resource == Rlimit::kAddressSpace ? RLIMIT_AS : RLIMIT_DATA, &limit) != 0 ||
+    if (getrlimit(resource == TRlimit::kAddressSpace ? RLIMIT_AS : RLIMIT_DATA, &limit) != 0 ||
         limit.rlim_cur == RLIM_INFINITY) {
       return std::nullopt;
     }
@@ -225,26 +225,26 @@ class Running final : public SystemState {
 
 }  // namespace
 
-const SystemState& RunningSystem() {
-  static const Running running;
-  return running;
+const TSystemState& RunningSystem() {
+  static const TRunning kRunning;
+  return kRunning;
 }
 
-std::optional<std::uint64_t> MemoryRoom::Least() const {
-  return Smaller(Smaller(available, cgroup), Smaller(address_space, data));
+std::optional<std::uint64_t> TMemoryRoom::Least() const {
+  return Smaller(Smaller(available, cgroup), Smaller(addressSpace, data));
 }
 
-MemoryRoom ReadMemoryRoom(const SystemState& system) {
-  MemoryRoom room;
+TMemoryRoom ReadMemoryRoom(const TSystemState& system) {
+  TMemoryRoom room;
   room.available = KibField(system.ReadFile("/proc/meminfo"), "MemAvailable");
   room.cgroup =
-      Smaller(CgroupRoom(system, CgroupVersion::kV1), CgroupRoom(system, CgroupVersion::kV2));
-  room.address_space = RlimitRoom(system, Rlimit::kAddressSpace, "VmSize");
-  room.data = RlimitRoom(system, Rlimit::kData, "VmData");
+      Smaller(CgroupRoom(system, TCgroupVersion::kV1), CgroupRoom(system, TCgroupVersion::kV2));
+  room.addressSpace = RlimitRoom(system, TRlimit::kAddressSpace, "VmSize");
+  room.data = RlimitRoom(system, TRlimit::kData, "VmData");
   return room;
 }
 
-bool FitsInRoom(const MemoryRoom& room, std::uint64_t bytes, std::uint64_t spare) {
+bool FitsInRoom(const TMemoryRoom& room, std::uint64_t bytes, std::uint64_t spare) {
   const auto least = room.Least();
   if (!least) return true;
   return *least >= spare && bytes <= *least - spare;

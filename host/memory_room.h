@@ -19,35 +19,35 @@
 
 namespace host {
 
-enum class Rlimit { kAddressSpace, kData };  // RLIMIT_AS, RLIMIT_DATA
+enum class TRlimit { kAddressSpace, kData };  // RLIMIT_AS, RLIMIT_DATA
 
 // Where the bounds are read from; the tests give their own.
-class SystemState {
+class TSystemState {
  public:
-  virtual ~SystemState() = default;
+  virtual ~TSystemState() = default;
   // The whole text of a file of /proc or /sys, or nothing if it cannot be read.
   virtual std::optional<std::string> ReadFile(const std::string& path) const = 0;
   // The soft limit of `resource` in bytes; nothing when unlimited or unknown.
-  virtual std::optional<std::uint64_t> SoftLimit(Rlimit resource) const = 0;
+  virtual std::optional<std::uint64_t> SoftLimit(TRlimit resource) const = 0;
 };
 
 // The running system.
-const SystemState& RunningSystem();
+const TSystemState& RunningSystem();
 
 // Bytes still free under each bound; nothing where there is no limit.
-struct MemoryRoom {
+struct TMemoryRoom {
   std::optional<std::uint64_t> available;
   std::optional<std::uint64_t> cgroup;
-  std::optional<std::uint64_t> address_space;
+  std::optional<std::uint64_t> addressSpace;
   std::optional<std::uint64_t> data;
 
   // The smallest of them; nothing when none limits.
   std::optional<std::uint64_t> Least() const;
 };
 
-MemoryRoom ReadMemoryRoom(const SystemState& system);
+TMemoryRoom ReadMemoryRoom(const TSystemState& system);
 
 // Whether `bytes` more fit under every bound with `spare` bytes left over.
-bool FitsInRoom(const MemoryRoom& room, std::uint64_t bytes, std::uint64_t spare);
+bool FitsInRoom(const TMemoryRoom& room, std::uint64_t bytes, std::uint64_t spare);
 
 }  // namespace host

@@ -15,7 +15,7 @@
 namespace host {
 namespace {
 
-using testing::FakeSystem;
+using testing::TFakeSystem;
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
@@ -38,14 +38,14 @@ std::string V1Group(const std::string& path) {
 const std::string kMeminfo =
     "MemTotal:       24683548 kB\nMemFree:         1000000 kB\nMemAvailable:    2097152 kB\n";
 
-struct Case {
+struct TCase {
   const char* what;
   std::map<std::string, std::string> files;
-  std::optional<std::uint64_t> address_space, data;
-  MemoryRoom expected;
+  std::optional<std::uint64_t> addressSpace, data;
+  TMemoryRoom expected;
 };
 
-const Case kCases[] = {
+const TCase kCases[] = {
     {"nothing readable: no limit at all", {}, {}, {}, {}},
     {"MemAvailable, not MemTotal", {{"/proc/meminfo", kMeminfo}}, {}, {}, {2 * kGiB, {}, {}, {}}},
     {"meminfo without MemAvailable", {{"/proc/meminfo", "MemTotal: 1000 kB\n"}}, {}, {}, {}},
@@ -232,29 +232,29 @@ const Case kCases[] = {
 };
 
 TEST(MemoryRoom, ReadsEachBoundAndTakesNoneForWhatItCannotRead) {
-  for (const Case& c : kCases) {
+  for (const TCase& c : kCases) {
     SCOPED_TRACE(c.what);
-    FakeSystem system;
+    TFakeSystem system;
     system.files = c.files;
-    system.address_space = c.address_space;
+    system.addressSpace = c.addressSpace;
     system.data = c.data;
-    const MemoryRoom room = ReadMemoryRoom(system);
+    const TMemoryRoom room = ReadMemoryRoom(system);
     EXPECT_EQ(room.available, c.expected.available);
     EXPECT_EQ(room.cgroup, c.expected.cgroup);
-    EXPECT_EQ(room.address_space, c.expected.address_space);
+    EXPECT_EQ(room.addressSpace, c.expected.addressSpace);
     EXPECT_EQ(room.data, c.expected.data);
   }
 }
 
 TEST(MemoryRoom, TheLeastBoundLessTheSpareDecides) {
   constexpr std::uint64_t kSpare = 64 * kMiB;
-  struct Fit {
-    MemoryRoom room;
+  struct TFit {
+    TMemoryRoom room;
     std::uint64_t bytes;
     std::uint64_t spare;
     bool fits;
   };
-  const Fit fits[] = {
+  const TFit fits[] = {
       {{}, std::numeric_limits<std::uint64_t>::max(), kSpare, true},
       {{kGiB, {}, {}, {}}, kGiB - kSpare, kSpare, true},
       {{kGiB, {}, {}, {}}, kGiB - kSpare + 1, kSpare, false},
@@ -266,7 +266,7 @@ TEST(MemoryRoom, TheLeastBoundLessTheSpareDecides) {
       {{{}, 0, {}, {}}, 0, kSpare, false},
       {{kSpare / 2, {}, {}, {}}, 1, kSpare, false},
   };
-  for (const Fit& f : fits) {
+  for (const TFit& f : fits) {
     EXPECT_EQ(FitsInRoom(f.room, f.bytes, f.spare), f.fits)
         << f.bytes << " bytes, " << f.spare << " spare";
   }
@@ -275,7 +275,7 @@ TEST(MemoryRoom, TheLeastBoundLessTheSpareDecides) {
 // The running system's room is read from the real /proc: the memory available there is less than
 // the machine has, so that more than the machine has never fits.
 TEST(RunningSystem, HasNoRoomForMoreThanTheMachinesMemory) {
-  const MemoryRoom room = ReadMemoryRoom(RunningSystem());
+  const TMemoryRoom room = ReadMemoryRoom(RunningSystem());
   if (!RunningSystem().ReadFile("/proc/meminfo")) GTEST_SKIP() << "no /proc/meminfo here";
   ASSERT_TRUE(room.available.has_value()) << "MemAvailable not read from /proc/meminfo";
   const std::uint64_t physical = host::testing::MachineMemory();

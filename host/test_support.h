@@ -14,18 +14,18 @@
 
 namespace host::testing {
 
-class FakeSystem final : public SystemState {
+class TFakeSystem final : public TSystemState {
  public:
   std::map<std::string, std::string> files;  // by path; any other path cannot be read
-  std::optional<std::uint64_t> address_space, data;
+  std::optional<std::uint64_t> addressSpace, data;
 
   std::optional<std::string> ReadFile(const std::string& path) const override {
     const auto it = files.find(path);
     if (it == files.end()) return std::nullopt;
     return it->second;
   }
-  std::optional<std::uint64_t> SoftLimit(Rlimit resource) const override {
-    return resource == Rlimit::kAddressSpace ? address_space : data;
+  std::optional<std::uint64_t> SoftLimit(TRlimit resource) const override {
+    return resource == TRlimit::kAddressSpace ? addressSpace : data;
   }
 };
 

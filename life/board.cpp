@@ -16,8 +16,8 @@
 namespace life {
 namespace {
 
-void RefreshAllGhostRows(const std::vector<Cell*>& grid, std::int32_t rows) {
-  for (Cell* column : grid) RefreshGhostRows(column, rows);
+void RefreshAllGhostRows(const std::vector<TCell*>& grid, std::int32_t rows) {
+  for (TCell* column : grid) RefreshGhostRows(column, rows);
 }
 
 // On a 32-bit system two boards that fit in memory (more than 4 GiB of it) can still take more
@@ -42,27 +42,28 @@ void AdviseHugePages(void* block, std::size_t bytes) {
 
 }  // namespace
 
-BoardTooLarge::BoardTooLarge(std::int32_t columns, std::int32_t rows)
+TBoardTooLarge::TBoardTooLarge(std::int32_t columns, std::int32_t rows)
     : std::runtime_error("a board of " + std::to_string(columns) + " x " + std::to_string(rows) +
                          " cells does not fit in memory"),
       columns_(columns),
       rows_(rows) {}
 
-void Board::AlignedFree::operator()(std::int32_t* block) const noexcept {
+void TBoard::TAlignedFree::operator()(std::int32_t* block) const noexcept {
   ::operator delete[](block, std::align_val_t{kLineBytes});
 }
 
-Board::Board() : kernel_(&AvailableKernels().front()), memory_(nullptr) {}
+TBoard::TBoard() : kernel_(&AvailableKernels().front()), memory_(nullptr) {}
 
-Board::Board(const MemoryPolicy& memory) : kernel_(&AvailableKernels().front()), memory_(&memory) {}
+TBoard::TBoard(const TMemoryPolicy& memory)
+    : kernel_(&AvailableKernels().front()), memory_(&memory) {}
 
-std::uint64_t Board::BytesNeeded(std::int32_t columns, std::int32_t rows) {
+std::uint64_t TBoard::BytesNeeded(std::int32_t columns, std::int32_t rows) {
   return TwoBoardsBytes(columns, rows);
 }
 
-Board::~Board() = default;
+TBoard::~TBoard() = default;
 
-std::span<const std::int32_t* const> Board::Cells() const {
+std::span<const std::int32_t* const> TBoard::Cells() const {
   return {cells_.columns.data(), cells_.columns.size()};
 }
 
@@ -70,18 +71,18 @@ std::span<const std::int32_t* const> Board::Cells() const {
 // and a step writes every cell of the board it computes and, before reading them, the ghost rows
 // of the board it reads (a one-row board's step keeps them fresh as it goes). Nothing ever reads
 // the padding. Writing zeros first would only cost time: on a fresh block, a page fault per page.
-Board::Grid Board::MakeGrid(std::int32_t columns, std::int32_t rows) {
+TBoard::TGrid TBoard::MakeGrid(std::int32_t columns, std::int32_t rows) {
   // The caller has checked that both boards fit in memory and in a ptrdiff_t, so every size below
   // does too.
-  const ColumnLayout layout = LayoutFor(rows);
+  const TColumnLayout layout = LayoutFor(rows);
   const auto stride = static_cast<std::size_t>(layout.stride);
   const std::size_t count = static_cast<std::size_t>(columns) * stride;
-  Grid grid;
-  void* raw = ::operator new[](count * sizeof(Cell), std::align_val_t{kLineBytes});
-  grid.block.reset(static_cast<Cell*>(raw));
-  AdviseHugePages(raw, count * sizeof(Cell));
+  TGrid grid;
+  void* raw = ::operator new[](count * sizeof(TCell), std::align_val_t{kLineBytes});
+  grid.block.reset(static_cast<TCell*>(raw));
+  AdviseHugePages(raw, count * sizeof(TCell));
   grid.columns.resize(static_cast<std::size_t>(columns));
-  Cell* column = grid.block.get() + layout.row_zero;
+  TCell* column = grid.block.get() + layout.rowZero;
   for (auto& start : grid.columns) {
     start = column;
     column += stride;
@@ -93,7 +94,7 @@ Board::Grid Board::MakeGrid(std::int32_t columns, std::int32_t rows) {
 // fail. Otherwise the new boards are built off to the side and only then swapped in, so that a
 // failure (too large, out of memory) leaves the current board untouched.
 template <class FillColumns>
-void Board::Replace(std::int32_t columns, std::int32_t rows, FillColumns fill) {
+void TBoard::Replace(std::int32_t columns, std::int32_t rows, FillColumns fill) {
   if (columns == width_ && rows == height_) {
     fill(cells_.columns);
     RefreshAllGhostRows(cells_.columns, rows);
@@ -101,15 +102,15 @@ void Board::Replace(std::int32_t columns, std::int32_t rows, FillColumns fill) {
   }
   const std::uint64_t bytes = TwoBoardsBytes(columns, rows);
   if (!Addressable(bytes) || (memory_ != nullptr && !memory_->MayTake(bytes))) {
-    throw BoardTooLarge(columns, rows);
+    throw TBoardTooLarge(columns, rows);
   }
-  Grid cells;
-  Grid next;
+  TGrid cells;
+  TGrid next;
   try {
     cells = MakeGrid(columns, rows);
     next = MakeGrid(columns, rows);
   } catch (const std::bad_alloc&) {
-    throw BoardTooLarge(columns, rows);
+    throw TBoardTooLarge(columns, rows);
   }
   fill(cells.columns);
   RefreshAllGhostRows(cells.columns, rows);
@@ -119,21 +120,21 @@ void Board::Replace(std::int32_t columns, std::int32_t rows, FillColumns fill) {
   height_ = rows;
 }
 
-void Board::FillRandom(std::int32_t columns, std::int32_t rows, std::uint32_t seed) {
+void TBoard::FillRandom(std::int32_t columns, std::int32_t rows, std::uint32_t seed) {
   if (columns < 1 || rows < 1) {
     throw std::invalid_argument("Board::FillRandom: the board needs at least one column and row");
   }
-  Replace(columns, rows, [rows, seed](const std::vector<Cell*>& grid) {
+  Replace(columns, rows, [rows, seed](const std::vector<TCell*>& grid) {
     std::mt19937 generator(seed);
-    for (Cell* column : grid) {
+    for (TCell* column : grid) {
       for (std::int32_t row = 0; row < rows; ++row) {
-        column[row] = static_cast<Cell>(generator() >> 31);
+        column[row] = static_cast<TCell>(generator() >> 31);
       }
     }
   });
 }
 
-void Board::LoadCells(const std::vector<std::vector<std::int32_t>>& columns) {
+void TBoard::LoadCells(const std::vector<std::vector<std::int32_t>>& columns) {
   constexpr auto kMax = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
   if (columns.empty() || columns.size() > kMax) {
     throw std::invalid_argument("Board::LoadCells: need between 1 and INT32_MAX columns");
@@ -146,21 +147,21 @@ void Board::LoadCells(const std::vector<std::vector<std::int32_t>>& columns) {
     if (column.size() != rows) {
       throw std::invalid_argument("Board::LoadCells: columns of different lengths");
     }
-    for (const Cell cell : column) {
+    for (const TCell cell : column) {
       if (cell != 0 && cell != 1) {
         throw std::invalid_argument("Board::LoadCells: a cell is neither 0 nor 1");
       }
     }
   }
   Replace(static_cast<std::int32_t>(columns.size()), static_cast<std::int32_t>(rows),
-          [&columns, rows](const std::vector<Cell*>& grid) {
+          [&columns, rows](const std::vector<TCell*>& grid) {
             for (std::size_t col = 0; col < grid.size(); ++col) {
-              std::memcpy(grid[col], columns[col].data(), rows * sizeof(Cell));
+              std::memcpy(grid[col], columns[col].data(), rows * sizeof(TCell));
             }
           });
 }
 
-void Board::NextGeneration() {
+void TBoard::NextGeneration() {
   if (IsEmpty()) return;
   kernel_->step(cells_.columns.data(), next_.columns.data(), width_, height_);
   std::swap(cells_, next_);

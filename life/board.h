@@ -18,9 +18,9 @@ namespace life {
 
 // Raised by FillRandom and LoadCells when the two boards cannot fit in memory. It carries the
 // size asked for; telling the user is the windows' business.
-class BoardTooLarge : public std::runtime_error {
+class TBoardTooLarge : public std::runtime_error {
  public:
-  BoardTooLarge(std::int32_t columns, std::int32_t rows);
+  TBoardTooLarge(std::int32_t columns, std::int32_t rows);
   std::int32_t Columns() const { return columns_; }
   std::int32_t Rows() const { return rows_; }
 
@@ -28,18 +28,18 @@ class BoardTooLarge : public std::runtime_error {
   std::int32_t columns_, rows_;
 };
 
-struct StepKernel;
+struct TStepKernel;
 
-class Board {
+class TBoard {
  public:
   // A board that asks no one: a new size is refused only when a pointer cannot reach it or its
   // allocation fails.
-  Board();
+  TBoard();
   // A board that asks `memory`, which must outlive it, before it takes a new size.
-  explicit Board(const MemoryPolicy& memory);
-  ~Board();
-  Board(const Board&) = delete;
-  Board& operator=(const Board&) = delete;
+  explicit TBoard(const TMemoryPolicy& memory);
+  ~TBoard();
+  TBoard(const TBoard&) = delete;
+  TBoard& operator=(const TBoard&) = delete;
 
   // Sets the dimensions (both at least 1) and gives every cell one output of MT19937 seeded with
   // `seed`, column by column, taking the output's most significant bit. A board of the size it
@@ -73,26 +73,26 @@ class Board {
   // Chooses the step, for tests (board_seam.h).
   friend class BoardSeam;
 
-  struct AlignedFree {
+  struct TAlignedFree {
     void operator()(std::int32_t* block) const noexcept;
   };
   // One generation: a block holding every column as board_layout.h lays them out, and a pointer
   // to row 0 of each column inside it.
-  struct Grid {
-    std::unique_ptr<std::int32_t[], AlignedFree> block;
+  struct TGrid {
+    std::unique_ptr<std::int32_t[], TAlignedFree> block;
     std::vector<std::int32_t*> columns;
   };
 
-  static Grid MakeGrid(std::int32_t columns, std::int32_t rows);
+  static TGrid MakeGrid(std::int32_t columns, std::int32_t rows);
   template <class FillColumns>
   void Replace(std::int32_t columns, std::int32_t rows, FillColumns fill);
 
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
-  Grid cells_;
-  Grid next_;
-  const StepKernel* kernel_;    // the plan's step unless a test chose another
-  const MemoryPolicy* memory_;  // none: only the allocation can refuse
+  TGrid cells_;
+  TGrid next_;
+  const TStepKernel* kernel_;    // the plan's step unless a test chose another
+  const TMemoryPolicy* memory_;  // none: only the allocation can refuse
 };
 
 }  // namespace life

@@ -18,29 +18,29 @@
 
 namespace life {
 
-using Cell = std::int32_t;
+using TCell = std::int32_t;
 
 inline constexpr std::size_t kLineBytes = 64;
-inline constexpr std::uint64_t kLineCells = kLineBytes / sizeof(Cell);
+inline constexpr std::uint64_t kLineCells = kLineBytes / sizeof(TCell);
 
-struct ColumnLayout {
-  std::uint64_t stride;    // cells from the start of one column to the start of the next
-  std::uint64_t row_zero;  // cells from the start of a column to its row 0
+struct TColumnLayout {
+  std::uint64_t stride;   // cells from the start of one column to the start of the next
+  std::uint64_t rowZero;  // cells from the start of a column to its row 0
 };
 
 // Exact in 64 bits for any rows >= 1.
-constexpr ColumnLayout LayoutFor(std::int32_t rows) {
+constexpr TColumnLayout LayoutFor(std::int32_t rows) {
   const std::uint64_t used = static_cast<std::uint64_t>(rows) + 2;  // with both ghost rows
   if (used <= kLineCells) return {used, 1};
-  const std::uint64_t after_row_zero = static_cast<std::uint64_t>(rows) + 1;
-  return {kLineCells + (after_row_zero + kLineCells - 1) / kLineCells * kLineCells, kLineCells};
+  const std::uint64_t afterRowZero = static_cast<std::uint64_t>(rows) + 1;
+  return {kLineCells + (afterRowZero + kLineCells - 1) / kLineCells * kLineCells, kLineCells};
 }
 
 // From this many rows on, row 0 of every column starts a cache line: with its two ghost rows a
 // column no longer fits in one.
 inline constexpr std::int32_t kMinRowsOnLines = static_cast<std::int32_t>(kLineCells) - 1;
-static_assert(LayoutFor(kMinRowsOnLines).row_zero == kLineCells);
-static_assert(LayoutFor(kMinRowsOnLines - 1).row_zero == 1);
+static_assert(LayoutFor(kMinRowsOnLines).rowZero == kLineCells);
+static_assert(LayoutFor(kMinRowsOnLines - 1).rowZero == 1);
 
 // On a board one row high each column is its cell between its two ghost rows, back to back.
 inline constexpr std::ptrdiff_t kOneRowStride = static_cast<std::ptrdiff_t>(LayoutFor(1).stride);
@@ -49,17 +49,17 @@ inline constexpr std::ptrdiff_t kOneRowStride = static_cast<std::ptrdiff_t>(Layo
 // that does not fit in 64 bits. Counted per column so that nothing overflows even for
 // INT32_MAX x INT32_MAX: a column of both boards is at most about 2 * 8 GiB.
 constexpr std::uint64_t TwoBoardsBytes(std::int32_t columns, std::int32_t rows) {
-  const std::uint64_t per_column = 2 * (LayoutFor(rows).stride * sizeof(Cell) + sizeof(Cell*));
+  const std::uint64_t perColumn = 2 * (LayoutFor(rows).stride * sizeof(TCell) + sizeof(TCell*));
   const auto count = static_cast<std::uint64_t>(columns);
-  if (count > std::numeric_limits<std::uint64_t>::max() / per_column) {
+  if (count > std::numeric_limits<std::uint64_t>::max() / perColumn) {
     return std::numeric_limits<std::uint64_t>::max();
   }
-  return count * per_column;
+  return count * perColumn;
 }
 
 // Copies the last row into ghost row -1 and the first into ghost row `rows`. A fill and every
 // step do this before the cells are read.
-[[gnu::always_inline]] inline void RefreshGhostRows(Cell* column, std::ptrdiff_t rows) {
+[[gnu::always_inline]] inline void RefreshGhostRows(TCell* column, std::ptrdiff_t rows) {
   column[-1] = column[rows - 1];
   column[rows] = column[0];
 }

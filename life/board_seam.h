@@ -10,7 +10,7 @@ namespace life {
 class BoardSeam {
  public:
   // Picks the step NextGeneration uses.
-  static void UseKernel(Board& board, const StepKernel& kernel) { board.kernel_ = &kernel; }
+  static void UseKernel(TBoard& board, const TStepKernel& kernel) { board.kernel_ = &kernel; }
 };
 
 }  // namespace life

@@ -18,15 +18,15 @@
 namespace life {
 namespace {
 
-using testing::Columns;
 using testing::FromRows;
 using testing::Snapshot;
+using testing::TColumns;
 
 // MT19937 written out from its published definition, independent of <random>, to check the fill
 // against.
-class ReferenceMt19937 {
+class TReferenceMt19937 {
  public:
-  explicit ReferenceMt19937(std::uint32_t seed) {
+  explicit TReferenceMt19937(std::uint32_t seed) {
     state_[0] = seed;
     for (std::uint32_t i = 1; i < kN; ++i) {
       state_[i] = 1812433253u * (state_[i - 1] ^ (state_[i - 1] >> 30)) + i;
@@ -63,7 +63,7 @@ class ReferenceMt19937 {
 TEST(Mt19937, TenThousandthOutputOfTheDefaultSeedIsTheKnownValue) {
   // 4123659995 is the value the generator's definition gives for this position; both the
   // reference above and the library generator the board uses must produce it.
-  ReferenceMt19937 reference(5489u);
+  TReferenceMt19937 reference(5489u);
   std::mt19937 library;
   for (int i = 1; i < 10000; ++i) {
     reference();
@@ -74,7 +74,7 @@ TEST(Mt19937, TenThousandthOutputOfTheDefaultSeedIsTheKnownValue) {
 }
 
 TEST(Board, StartsEmpty) {
-  Board board;
+  TBoard board;
   EXPECT_TRUE(board.IsEmpty());
   EXPECT_EQ(board.BoardWidth(), 0);
   EXPECT_EQ(board.BoardHeight(), 0);
@@ -82,22 +82,22 @@ TEST(Board, StartsEmpty) {
 }
 
 TEST(FillRandom, TakesTheTopBitOfOneOutputPerCellColumnByColumn) {
-  struct Case {
+  struct TCase {
     std::int32_t columns;
     std::int32_t rows;
     std::uint32_t seed;
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {1, 1, 0u}, {1, 700, 5489u}, {700, 1, 42u}, {13, 29, 0xffffffffu}, {64, 64, 123456789u}};
-  Board board;
-  for (const Case& c : cases) {
+  TBoard board;
+  for (const TCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows) + " seed " +
                  std::to_string(c.seed));
     board.FillRandom(c.columns, c.rows, c.seed);
     ASSERT_EQ(board.BoardWidth(), c.columns);
     ASSERT_EQ(board.BoardHeight(), c.rows);
     ASSERT_EQ(board.Cells().size(), static_cast<std::size_t>(c.columns));
-    ReferenceMt19937 reference(c.seed);
+    TReferenceMt19937 reference(c.seed);
     int mismatches = 0;
     for (std::int32_t col = 0; col < c.columns; ++col) {
       for (std::int32_t row = 0; row < c.rows; ++row) {
@@ -110,8 +110,8 @@ TEST(FillRandom, TakesTheTopBitOfOneOutputPerCellColumnByColumn) {
 }
 
 TEST(FillRandom, SameSeedGivesTheSameBoardAndAnotherSeedAnother) {
-  Board a;
-  Board b;
+  TBoard a;
+  TBoard b;
   a.FillRandom(40, 30, 99u);
   b.FillRandom(40, 30, 99u);
   EXPECT_EQ(Snapshot(a), Snapshot(b));
@@ -123,9 +123,9 @@ TEST(FillRandom, SameSeedGivesTheSameBoardAndAnotherSeedAnother) {
 }
 
 TEST(FillRandom, RejectsDimensionsBelowOneAndKeepsTheBoard) {
-  Board board;
+  TBoard board;
   board.FillRandom(6, 4, 1u);
-  const Columns before = Snapshot(board);
+  const TColumns before = Snapshot(board);
   for (const auto& [columns, rows] : {std::pair{0, 5}, {5, 0}, {-1, 5}, {5, -1}, {0, 0}}) {
     SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
     EXPECT_THROW(board.FillRandom(columns, rows, 1u), std::invalid_argument);
@@ -134,8 +134,8 @@ TEST(FillRandom, RejectsDimensionsBelowOneAndKeepsTheBoard) {
 }
 
 TEST(LoadCells, SetsDimensionsAndCells) {
-  const Columns cells = FromRows({"#..", ".#.", "..#", "##."});
-  Board board;
+  const TColumns cells = FromRows({"#..", ".#.", "..#", "##."});
+  TBoard board;
   board.LoadCells(cells);
   EXPECT_EQ(board.BoardWidth(), 3);
   EXPECT_EQ(board.BoardHeight(), 4);
@@ -143,21 +143,21 @@ TEST(LoadCells, SetsDimensionsAndCells) {
 }
 
 TEST(LoadCells, RejectsMalformedInputAndKeepsTheBoard) {
-  struct Case {
+  struct TCase {
     const char* what;
-    Columns cells;
+    TColumns cells;
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {"no columns", {}},
       {"no rows", {{}, {}}},
       {"ragged columns", {{0, 1}, {1}}},
       {"a cell of 2", {{0, 2}, {1, 0}}},
       {"a cell of -1", {{0, 1}, {-1, 0}}},
   };
-  Board board;
+  TBoard board;
   board.FillRandom(5, 3, 8u);
-  const Columns before = Snapshot(board);
-  for (const Case& c : cases) {
+  const TColumns before = Snapshot(board);
+  for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_THROW(board.LoadCells(c.cells), std::invalid_argument);
     EXPECT_EQ(board.BoardWidth(), 5);
@@ -167,7 +167,7 @@ TEST(LoadCells, RejectsMalformedInputAndKeepsTheBoard) {
 }
 
 TEST(BoardTooLarge, CarriesTheSizeAskedFor) {
-  const BoardTooLarge e(100000, 607);
+  const TBoardTooLarge e(100000, 607);
   EXPECT_EQ(e.Columns(), 100000);
   EXPECT_EQ(e.Rows(), 607);
 }
@@ -178,7 +178,7 @@ TEST(BoardTooLarge, CarriesTheSizeAskedFor) {
 TEST(BoardLayout, ColumnsLieWhereTheStepsLookForThem) {
   for (const std::int32_t rows : {1, 2, kMinRowsOnLines - 1, kMinRowsOnLines, 16, 17, 607}) {
     SCOPED_TRACE(std::to_string(rows) + " rows");
-    Board board;
+    TBoard board;
     board.FillRandom(6, rows, 5u);
     const auto cells = board.Cells();
     const std::ptrdiff_t stride = cells[1] - cells[0];
@@ -203,10 +203,10 @@ TEST(BoardLayout, BytesNeededCountsBothBoardsAndSaturates) {
   // 874 x 607: a column is a line holding the ghost row -1, then rows 0..607 (ghost row 607
   // included) in 38 lines: 624 cells.
   constexpr std::uint64_t kPointer = sizeof(std::int32_t*);
-  EXPECT_EQ(Board::BytesNeeded(874, 607), 874u * 2u * (624u * 4u + kPointer));
+  EXPECT_EQ(TBoard::BytesNeeded(874, 607), 874u * 2u * (624u * 4u + kPointer));
   // Short columns are packed: 3 rows + 2 ghost rows.
-  EXPECT_EQ(Board::BytesNeeded(10, 3), 10u * 2u * (5u * 4u + kPointer));
-  EXPECT_EQ(Board::BytesNeeded(INT32_MAX, INT32_MAX), std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(TBoard::BytesNeeded(10, 3), 10u * 2u * (5u * 4u + kPointer));
+  EXPECT_EQ(TBoard::BytesNeeded(INT32_MAX, INT32_MAX), std::numeric_limits<std::uint64_t>::max());
 }
 
 }  // namespace

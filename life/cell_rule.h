@@ -28,7 +28,7 @@ template <class Number>
 
 // The three cells above, at and below each row of a column, summed as a two-bit number: bit i of
 // `ones` and `twos` for row i.
-struct VerticalSum {
+struct TVerticalSum {
   std::uint64_t ones, twos;
 };
 
@@ -37,21 +37,21 @@ struct VerticalSum {
 // neighbours, 4 for a survival with three. The three ones bits add up to ones + 2 carry and the
 // three twos bits to twos + 2 twos_carry, so the block is ones + 2m with
 // m = twos + carry + 2 twos_carry: 3 is ones with m = 1, 4 is no ones with m = 2.
-[[gnu::always_inline]] inline std::uint64_t LivesNextOnBits(VerticalSum l, VerticalSum c,
-                                                            VerticalSum r, std::uint64_t self) {
-  using Bits = std::uint64_t;
-  const Bits ones_half = l.ones ^ c.ones;
-  const Bits ones = ones_half ^ r.ones;
-  const Bits carry = (l.ones & c.ones) | (ones_half & r.ones);
-  const Bits twos_half = l.twos ^ c.twos;
-  const Bits twos = twos_half ^ r.twos;
-  const Bits twos_carry = (l.twos & c.twos) | (twos_half & r.twos);
+[[gnu::always_inline]] inline std::uint64_t LivesNextOnBits(TVerticalSum l, TVerticalSum c,
+                                                            TVerticalSum r, std::uint64_t self) {
+  using TBits = std::uint64_t;
+  const TBits onesHalf = l.ones ^ c.ones;
+  const TBits ones = onesHalf ^ r.ones;
+  const TBits carry = (l.ones & c.ones) | (onesHalf & r.ones);
+  const TBits twosHalf = l.twos ^ c.twos;
+  const TBits twos = twosHalf ^ r.twos;
+  const TBits twosCarry = (l.twos & c.twos) | (twosHalf & r.twos);
   // m is at most 4, so its two low bits tell 1 and 2 from every other value it can take.
-  const Bits m_bit0 = twos ^ carry;
-  const Bits m_bit1 = twos_carry ^ (twos & carry);
-  const Bits m_is_one = m_bit0 & ~m_bit1;
-  const Bits m_is_two = ~m_bit0 & m_bit1;
-  return (ones & m_is_one) | (~ones & m_is_two & self);
+  const TBits mBit0 = twos ^ carry;
+  const TBits mBit1 = twosCarry ^ (twos & carry);
+  const TBits mIsOne = mBit0 & ~mBit1;
+  const TBits mIsTwo = ~mBit0 & mBit1;
+  return (ones & mIsOne) | (~ones & mIsTwo & self);
 }
 
 }  // namespace life

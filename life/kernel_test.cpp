@@ -18,32 +18,33 @@
 namespace life {
 
 // Names the kernel in test output instead of printing its address.
-static void PrintTo(const StepKernel* kernel, std::ostream* out) {
+static void PrintTo(const TStepKernel* kernel, std::ostream* out) {
   *out << kernel->name;
 }
 
 namespace {
 
-using testing::Columns;
 using testing::FromRows;
 using testing::LiteralNext;
 using testing::Render;
 using testing::Snapshot;
+using testing::TColumns;
 
-class KernelTest : public ::testing::TestWithParam<const StepKernel*> {
+// NOLINTNEXTLINE(readability-identifier-naming): the test suite's name, as ctest lists it
+class KernelTest : public ::testing::TestWithParam<const TStepKernel*> {
  protected:
   KernelTest() { BoardSeam::UseKernel(board_, *GetParam()); }
-  Board board_;
+  TBoard board_;
 };
 
-std::vector<const StepKernel*> AllKernels() {
-  std::vector<const StepKernel*> out;
-  for (const StepKernel& kernel : AvailableKernels()) out.push_back(&kernel);
+std::vector<const TStepKernel*> AllKernels() {
+  std::vector<const TStepKernel*> out;
+  for (const TStepKernel& kernel : AvailableKernels()) out.push_back(&kernel);
   return out;
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKernels, KernelTest, ::testing::ValuesIn(AllKernels()),
-                         [](const ::testing::TestParamInfo<const StepKernel*>& param_info) {
+                         [](const ::testing::TestParamInfo<const TStepKernel*>& param_info) {
                            return std::string(param_info.param->name);
                          });
 
@@ -52,7 +53,7 @@ TEST(AvailableKernels, StartWithWhatABoardUsesAndHaveDistinctNames) {
   ASSERT_FALSE(kernels.empty());
   EXPECT_EQ(std::string_view(kernels.front().name), "planned");
   std::set<std::string_view> names;
-  for (const StepKernel& kernel : kernels) {
+  for (const TStepKernel& kernel : kernels) {
     EXPECT_NE(kernel.step, nullptr) << kernel.name;
     EXPECT_TRUE(names.insert(kernel.name).second) << kernel.name;
   }
@@ -68,17 +69,17 @@ TEST(AvailableKernels, RunTheCopiesOfTheProcessorAskedFor) {
   EXPECT_STREQ(names[static_cast<int>(cpu::ClonesRun())], expected);
 }
 
-struct RuleCase {
+struct TRuleCase {
   const char* what;
-  Columns before;
-  Columns after;
+  TColumns before;
+  TColumns after;
 };
 
 // Worked out by hand from the wrapped-read rule. On narrow boards the same cell is several of
 // the 8 neighbours: on 1 x 1 a cell is all 8 of its own; on a single column the cells above and
 // below count 3 times each and the cell itself twice; on 2 wide the other column counts twice.
-const std::vector<RuleCase>& RuleCases() {
-  static const std::vector<RuleCase> cases = {
+const std::vector<TRuleCase>& RuleCases() {
+  static const std::vector<TRuleCase> kCases = {
       {"1x1 live cell is its own 8 neighbours and dies", FromRows({"#"}), FromRows({"."})},
       {"1x1 dead cell stays dead", FromRows({"."}), FromRows({"."})},
       {"one column, middle cell: it survives (n=2), both neighbours are born (n=3)",
@@ -103,11 +104,11 @@ const std::vector<RuleCase>& RuleCases() {
       {"empty board stays empty", FromRows({"....", "....", "...."}),
        FromRows({"....", "....", "...."})},
   };
-  return cases;
+  return kCases;
 }
 
 TEST_P(KernelTest, SmallBoardsGiveTheirKnownNextState) {
-  for (const RuleCase& c : RuleCases()) {
+  for (const TRuleCase& c : RuleCases()) {
     SCOPED_TRACE(c.what);
     board_.LoadCells(c.before);
     board_.NextGeneration();
@@ -122,19 +123,19 @@ TEST_P(KernelTest, SmallBoardsGiveTheirKnownNextState) {
 // glider moves one cell diagonally every 4 generations, so on an 8x8 torus it is back after 32)
 // and not before.
 TEST_P(KernelTest, PatternsReturnAfterExactlyTheirPeriod) {
-  struct Pattern {
+  struct TPattern {
     const char* what;
-    Columns start;
+    TColumns start;
     int period;
   };
-  const Pattern patterns[] = {
+  const TPattern patterns[] = {
       {"blinker on 5x5", FromRows({".....", ".....", ".###.", ".....", "....."}), 2},
       {"glider on 8x8",
        FromRows({".#......", "..#.....", "###.....", "........", "........", "........", "........",
                  "........"}),
        32},
   };
-  for (const Pattern& p : patterns) {
+  for (const TPattern& p : patterns) {
     SCOPED_TRACE(p.what);
     board_.LoadCells(p.start);
     for (int generation = 1; generation < p.period; ++generation) {
@@ -193,7 +194,7 @@ TEST_P(KernelTest, MatchesTheLiteralRuleGenerationByGeneration) {
   for (const auto& [columns, rows] : DifferentialShapes()) {
     SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
     board_.FillRandom(columns, rows, seed++);
-    Columns expected = Snapshot(board_);
+    TColumns expected = Snapshot(board_);
     for (int generation = 1; generation <= kGenerations; ++generation) {
       expected = LiteralNext(expected);
       board_.NextGeneration();
@@ -212,8 +213,8 @@ TEST_P(KernelTest, MatchesTheLiteralRuleAtOtherDensities) {
       SCOPED_TRACE(std::to_string(density) + " " + std::to_string(columns) + "x" +
                    std::to_string(rows));
       std::bernoulli_distribution alive(density);
-      Columns expected(static_cast<std::size_t>(columns),
-                       std::vector<std::int32_t>(static_cast<std::size_t>(rows)));
+      TColumns expected(static_cast<std::size_t>(columns),
+                        std::vector<std::int32_t>(static_cast<std::size_t>(rows)));
       for (auto& column : expected) {
         for (auto& cell : column) cell = alive(generator) ? 1 : 0;
       }

@@ -14,7 +14,7 @@
 namespace life {
 namespace {
 
-constexpr const Step* kSteps[] = {
+constexpr const TStep* kSteps[] = {
     &kColumns,   &kOneColumn, &kOneRow,        &kBytes, &kBits,
 #if CPU_X86_64
     &kBytesSse2, &kBitsSse2,  &kStreamingAvx2,
@@ -22,17 +22,17 @@ constexpr const Step* kSteps[] = {
 };
 
 template <std::size_t kIndex>
-void OrPlanned(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows) {
-  constexpr const Step& step = *kSteps[kIndex];
-  (step.serves.Contain(columns, rows) ? step.run : StepPlanned)(cells, next, columns, rows);
+void OrPlanned(TCell* const* cells, TCell* const* next, std::int32_t columns, std::int32_t rows) {
+  constexpr const TStep& kStep = *kSteps[kIndex];
+  (kStep.serves.Contain(columns, rows) ? kStep.run : StepPlanned)(cells, next, columns, rows);
 }
 
 // A step whose needs this processor does not meet could not run: it is left out, as the plan
 // leaves it out.
 template <std::size_t... kIndex>
-std::vector<StepKernel> ListKernels(std::index_sequence<kIndex...>) {
-  const std::pair<const Step*, StepFunction> steps[] = {{kSteps[kIndex], OrPlanned<kIndex>}...};
-  std::vector<StepKernel> kernels = {{"planned", StepPlanned}};
+std::vector<TStepKernel> ListKernels(std::index_sequence<kIndex...>) {
+  const std::pair<const TStep*, TStepFunction> steps[] = {{kSteps[kIndex], OrPlanned<kIndex>}...};
+  std::vector<TStepKernel> kernels = {{"planned", StepPlanned}};
   for (const auto& [step, or_planned] : steps) {
     if (cpu::ClonesRun() >= step->needs) kernels.push_back({step->name, or_planned});
   }
@@ -41,10 +41,10 @@ std::vector<StepKernel> ListKernels(std::index_sequence<kIndex...>) {
 
 }  // namespace
 
-std::span<const StepKernel> AvailableKernels() {
-  static const std::vector<StepKernel> kernels =
+std::span<const TStepKernel> AvailableKernels() {
+  static const std::vector<TStepKernel> kKernels =
       ListKernels(std::make_index_sequence<std::size(kSteps)>());
-  return kernels;
+  return kKernels;
 }
 
 }  // namespace life

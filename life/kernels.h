@@ -9,14 +9,14 @@
 namespace life {
 
 // One way of computing the next generation of any board, by name.
-struct StepKernel {
+struct TStepKernel {
   const char* name;
-  StepFunction step;
+  TStepFunction step;
 };
 
 // The plan's choice of step for each board on this processor ("planned", what a board uses),
 // then every step this processor runs (step.h), each on its own: a board it does not serve it
 // hands to the plan.
-std::span<const StepKernel> AvailableKernels();
+std::span<const TStepKernel> AvailableKernels();
 
 }  // namespace life

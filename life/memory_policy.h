@@ -8,9 +8,9 @@
 
 namespace life {
 
-class MemoryPolicy {
+class TMemoryPolicy {
  public:
-  virtual ~MemoryPolicy() = default;
+  virtual ~TMemoryPolicy() = default;
   // Whether `bytes` more may be taken now: the two boards of a new size with their column
   // pointers (Board::BytesNeeded). Not asked for a board filled again at the size it has.
   virtual bool MayTake(std::uint64_t bytes) const = 0;

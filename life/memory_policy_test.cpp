@@ -17,16 +17,16 @@
 namespace life {
 namespace {
 
-using testing::Columns;
 using testing::LiteralNext;
 using testing::Snapshot;
+using testing::TColumns;
 
 constexpr std::int32_t kMaxInt = std::numeric_limits<std::int32_t>::max();
 
 // Admits up to `limit` bytes and keeps every question it was asked.
-class Budget final : public MemoryPolicy {
+class TBudget final : public TMemoryPolicy {
  public:
-  explicit Budget(std::uint64_t limit_bytes) : limit(limit_bytes) {}
+  explicit TBudget(std::uint64_t limitBytes) : limit(limitBytes) {}
   bool MayTake(std::uint64_t bytes) const override {
     asked.push_back(bytes);
     return bytes <= limit;
@@ -37,15 +37,15 @@ class Budget final : public MemoryPolicy {
 };
 
 TEST(BoardUnderPolicy, ANewSizeIsAskedForAndARefusalKeepsTheOldBoard) {
-  Budget budget(Board::BytesNeeded(2000, 2000));
-  Board board(budget);
+  TBudget budget(TBoard::BytesNeeded(2000, 2000));
+  TBoard board(budget);
   board.FillRandom(64, 48, 7u);
-  EXPECT_EQ(budget.asked, std::vector<std::uint64_t>{Board::BytesNeeded(64, 48)});
-  const Columns before = Snapshot(board);
-  ASSERT_GT(Board::BytesNeeded(2001, 2000), budget.limit);
-  EXPECT_THROW(board.FillRandom(2001, 2000, 7u), BoardTooLarge);
-  EXPECT_EQ(budget.asked.back(), Board::BytesNeeded(2001, 2000));
-  EXPECT_THROW(board.LoadCells(Columns(2001, std::vector<std::int32_t>(2000, 0))), BoardTooLarge);
+  EXPECT_EQ(budget.asked, std::vector<std::uint64_t>{TBoard::BytesNeeded(64, 48)});
+  const TColumns before = Snapshot(board);
+  ASSERT_GT(TBoard::BytesNeeded(2001, 2000), budget.limit);
+  EXPECT_THROW(board.FillRandom(2001, 2000, 7u), TBoardTooLarge);
+  EXPECT_EQ(budget.asked.back(), TBoard::BytesNeeded(2001, 2000));
+  EXPECT_THROW(board.LoadCells(TColumns(2001, std::vector<std::int32_t>(2000, 0))), TBoardTooLarge);
   EXPECT_EQ(budget.asked.size(), 3u);
   EXPECT_EQ(Snapshot(board), before);
   board.NextGeneration();
@@ -56,20 +56,20 @@ TEST(BoardUnderPolicy, ANewSizeIsAskedForAndARefusalKeepsTheOldBoard) {
 }
 
 TEST(BoardUnderPolicy, ARefillOfTheSameSizeAsksNothing) {
-  Budget budget(Board::BytesNeeded(300, 200));
-  Board board(budget);
+  TBudget budget(TBoard::BytesNeeded(300, 200));
+  TBoard board(budget);
   board.FillRandom(300, 200, 1u);
   board.NextGeneration();
   budget.limit = 0;
   budget.asked.clear();
   board.FillRandom(300, 200, 2u);
-  Board fresh;
+  TBoard fresh;
   fresh.FillRandom(300, 200, 2u);
   EXPECT_EQ(Snapshot(board), Snapshot(fresh));
   board.LoadCells(Snapshot(fresh));
   EXPECT_EQ(Snapshot(board), Snapshot(fresh));
   EXPECT_TRUE(budget.asked.empty());
-  EXPECT_THROW(board.FillRandom(300, 201, 2u), BoardTooLarge);
+  EXPECT_THROW(board.FillRandom(300, 201, 2u), TBoardTooLarge);
   EXPECT_EQ(budget.asked.size(), 1u);
 }
 
@@ -80,16 +80,16 @@ TEST(BoardUnderPolicy, HugeSizesAreRefusedBeforeAnyAllocationAndNamed) {
   const std::pair<std::int32_t, std::int32_t> sizes[] = {
       {100000, 100000}, {kMaxInt, kMaxInt}, {kMaxInt, 1},   {1, kMaxInt},
       {kMaxInt, 2},     {2, kMaxInt},       {65536, 65536}, {kMaxInt / 3, 3}};
-  const Budget budget(std::uint64_t{1} << 30);
-  Board board(budget);
+  const TBudget budget(std::uint64_t{1} << 30);
+  TBoard board(budget);
   board.FillRandom(9, 7, 2024u);
-  const Columns before = Snapshot(board);
+  const TColumns before = Snapshot(board);
   for (const auto& [columns, rows] : sizes) {
     SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
     try {
       board.FillRandom(columns, rows, 1u);
       ADD_FAILURE() << "no BoardTooLarge";
-    } catch (const BoardTooLarge& e) {
+    } catch (const TBoardTooLarge& e) {
       EXPECT_EQ(e.Columns(), columns);
       EXPECT_EQ(e.Rows(), rows);
     }
@@ -106,20 +106,20 @@ TEST(BoardUnderPolicy, HugeSizesAreRefusedBeforeAnyAllocationAndNamed) {
 // size in bytes does not fit in a pointer: they are refused all the same, before any size is
 // computed in size_t, by a board that asks no policy at all.
 TEST(BoardUnderPolicy, BoardsBeyondWhatAPointerReachesAreRefusedWithoutOne) {
-  Board board;
+  TBoard board;
   board.FillRandom(5, 6, 3u);
-  const Columns before = Snapshot(board);
+  const TColumns before = Snapshot(board);
   const std::pair<std::int32_t, std::int32_t> sizes[] = {
       {kMaxInt, kMaxInt}, {46341, 46341}, {kMaxInt, 1}, {1, kMaxInt}, {300000, 3000}};
   int checked = 0;
   for (const auto& [columns, rows] : sizes) {
-    if (Board::BytesNeeded(columns, rows) <=
+    if (TBoard::BytesNeeded(columns, rows) <=
         static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max())) {
       continue;  // a pointer reaches it here: it would be allocated
     }
     SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
     ++checked;
-    EXPECT_THROW(board.FillRandom(columns, rows, 1u), BoardTooLarge);
+    EXPECT_THROW(board.FillRandom(columns, rows, 1u), TBoardTooLarge);
     EXPECT_EQ(Snapshot(board), before);
   }
   EXPECT_GE(checked, 1);  // INT32_MAX x INT32_MAX exceeds a 64-bit pointer too

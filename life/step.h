@@ -16,90 +16,93 @@
 
 namespace life {
 
-using StepFunction = void (*)(Cell* const* cells, Cell* const* next, std::int32_t columns,
-                              std::int32_t rows);
+using TStepFunction = void (*)(TCell* const* cells, TCell* const* next, std::int32_t columns,
+                               std::int32_t rows);
 
 inline constexpr std::int32_t kAnyCount = std::numeric_limits<std::int32_t>::max();
 
 // Boards of min_columns to max_columns columns and min_rows to max_rows rows, bounds included.
-struct Shapes {
-  std::int32_t min_columns = 1;
-  std::int32_t max_columns = kAnyCount;
-  std::int32_t min_rows = 1;
-  std::int32_t max_rows = kAnyCount;
+struct TShapes {
+  std::int32_t minColumns = 1;
+  std::int32_t maxColumns = kAnyCount;
+  std::int32_t minRows = 1;
+  std::int32_t maxRows = kAnyCount;
 
-  constexpr Shapes Columns(std::int32_t least, std::int32_t most = kAnyCount) const {
-    Shapes narrower = *this;
-    narrower.min_columns = least;
-    narrower.max_columns = most;
+  constexpr TShapes Columns(std::int32_t least, std::int32_t most = kAnyCount) const {
+    TShapes narrower = *this;
+    narrower.minColumns = least;
+    narrower.maxColumns = most;
     return narrower;
   }
-  constexpr Shapes Rows(std::int32_t least, std::int32_t most = kAnyCount) const {
-    Shapes narrower = *this;
-    narrower.min_rows = least;
-    narrower.max_rows = most;
+  constexpr TShapes Rows(std::int32_t least, std::int32_t most = kAnyCount) const {
+    TShapes narrower = *this;
+    narrower.minRows = least;
+    narrower.maxRows = most;
     return narrower;
   }
-  constexpr bool operator==(const Shapes&) const = default;
+  constexpr bool operator==(const TShapes&) const = default;
   constexpr bool Contain(std::int32_t columns, std::int32_t rows) const {
-    return columns >= min_columns && columns <= max_columns && rows >= min_rows && rows <= max_rows;
+    return columns >= minColumns && columns <= maxColumns && rows >= minRows && rows <= maxRows;
   }
 };
 
-inline constexpr Shapes kAnyBoard{};
+inline constexpr TShapes kAnyBoard{};
 
 // A way of computing a generation: its name (for the tests and the benchmarks), its function, the
 // boards it serves, and the least level of vectors whose clones the processor must run for it.
-struct Step {
+struct TStep {
   const char* name;
-  StepFunction run;
-  Shapes serves;
-  cpu::Vectors needs;
+  TStepFunction run;
+  TShapes serves;
+  cpu::TVectors needs;
 };
 
 // Four columns at a time, from the vertical sums of the six columns they span.
-void StepColumns(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
-inline constexpr Step kColumns{"columns", StepColumns, kAnyBoard, cpu::Vectors::kBaseline};
+void StepColumns(TCell* const* cells, TCell* const* next, std::int32_t columns, std::int32_t rows);
+inline constexpr TStep kColumns{"columns", StepColumns, kAnyBoard, cpu::TVectors::kBaseline};
 
 // A board one column wide, as one line of cells.
-void StepOneColumn(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
-inline constexpr Step kOneColumn{"oneColumn", StepOneColumn, kAnyBoard.Columns(1, 1),
-                                 cpu::Vectors::kBaseline};
+void StepOneColumn(TCell* const* cells, TCell* const* next, std::int32_t columns,
+                   std::int32_t rows);
+inline constexpr TStep kOneColumn{"oneColumn", StepOneColumn, kAnyBoard.Columns(1, 1),
+                                  cpu::TVectors::kBaseline};
 
 // A board one row high, as one line of cells. Its columns must lie kOneRowStride cells apart: a
 // board of any other layout is handed to StepColumns.
-void StepOneRow(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
-inline constexpr Step kOneRow{"oneRow", StepOneRow, kAnyBoard.Columns(3).Rows(1, 1),
-                              cpu::Vectors::kBaseline};
+void StepOneRow(TCell* const* cells, TCell* const* next, std::int32_t columns, std::int32_t rows);
+inline constexpr TStep kOneRow{"oneRow", StepOneRow, kAnyBoard.Columns(3).Rows(1, 1),
+                               cpu::TVectors::kBaseline};
 
 // The cells summed as bytes (step_bytes.h).
-void StepBytes(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
-inline constexpr Step kBytes{"bytes", StepBytes, kAnyBoard.Columns(2), cpu::Vectors::kBaseline};
+void StepBytes(TCell* const* cells, TCell* const* next, std::int32_t columns, std::int32_t rows);
+inline constexpr TStep kBytes{"bytes", StepBytes, kAnyBoard.Columns(2), cpu::TVectors::kBaseline};
 
 // Each column as the bits of one 64-bit word (step_bits.h).
 inline constexpr std::int32_t kMaxRowsBits = 64;
-void StepBits(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
-inline constexpr Step kBits{"bits", StepBits, kAnyBoard.Columns(2).Rows(1, kMaxRowsBits),
-                            cpu::Vectors::kBaseline};
+void StepBits(TCell* const* cells, TCell* const* next, std::int32_t columns, std::int32_t rows);
+inline constexpr TStep kBits{"bits", StepBits, kAnyBoard.Columns(2).Rows(1, kMaxRowsBits),
+                             cpu::TVectors::kBaseline};
 
 #if CPU_X86_64
 // The steps on bytes and on bits in SSE2, where the compiler's vectorisation of the plain ones
 // falls short (x86-64 processors without wider vectors). Both work on groups of 16 rows.
-void StepBytesSse2(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
-inline constexpr Step kBytesSse2{"bytesSse2", StepBytesSse2, kAnyBoard.Columns(2).Rows(16),
-                                 cpu::Vectors::kBaseline};
-void StepBitsSse2(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
-inline constexpr Step kBitsSse2{
-    "bitsSse2", StepBitsSse2, kAnyBoard.Columns(2).Rows(16, kMaxRowsBits), cpu::Vectors::kBaseline};
+void StepBytesSse2(TCell* const* cells, TCell* const* next, std::int32_t columns,
+                   std::int32_t rows);
+inline constexpr TStep kBytesSse2{"bytesSse2", StepBytesSse2, kAnyBoard.Columns(2).Rows(16),
+                                  cpu::TVectors::kBaseline};
+void StepBitsSse2(TCell* const* cells, TCell* const* next, std::int32_t columns, std::int32_t rows);
+inline constexpr TStep kBitsSse2{"bitsSse2", StepBitsSse2,
+                                 kAnyBoard.Columns(2).Rows(16, kMaxRowsBits),
+                                 cpu::TVectors::kBaseline};
 
 // StepColumns with the results written around the caches, for boards far larger than them.
-void StepStreamingAvx2(Cell* const* cells, Cell* const* next, std::int32_t columns,
+void StepStreamingAvx2(TCell* const* cells, TCell* const* next, std::int32_t columns,
                        std::int32_t rows);
-inline constexpr Step kStreamingAvx2{"streamingAvx2", StepStreamingAvx2, kAnyBoard,
-                                     cpu::Vectors::kAvx2};
+inline constexpr TStep kStreamingAvx2{"streamingAvx2", StepStreamingAvx2, kAnyBoard,
+                                      cpu::TVectors::kAvx2};
 #endif
 
 // The plan's choice for this board and this processor: any board.
-void StepPlanned(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows);
+void StepPlanned(TCell* const* cells, TCell* const* next, std::int32_t columns, std::int32_t rows);
 
 }  // namespace life

@@ -6,24 +6,24 @@
 namespace life {
 namespace {
 
-struct PlainColumn {
-  [[gnu::always_inline]] static Bits Pack(const Cell* __restrict column, std::ptrdiff_t rows) {
-    Bits bits = 0;
-    for (std::ptrdiff_t i = 0; i < rows; ++i) bits |= static_cast<Bits>(column[i] & 1) << i;
+struct TPlainColumn {
+  [[gnu::always_inline]] static TBits Pack(const TCell* __restrict column, std::ptrdiff_t rows) {
+    TBits bits = 0;
+    for (std::ptrdiff_t i = 0; i < rows; ++i) bits |= static_cast<TBits>(column[i] & 1) << i;
     return bits;
   }
 
-  [[gnu::always_inline]] static void Spread(Bits bits, Cell* __restrict column,
+  [[gnu::always_inline]] static void Spread(TBits bits, TCell* __restrict column,
                                             std::ptrdiff_t rows) {
-    for (std::ptrdiff_t i = 0; i < rows; ++i) column[i] = static_cast<Cell>((bits >> i) & 1);
+    for (std::ptrdiff_t i = 0; i < rows; ++i) column[i] = static_cast<TCell>((bits >> i) & 1);
   }
 };
 
 }  // namespace
 
-CPU_CLONES void StepBits(Cell* const* cells, Cell* const* next, std::int32_t columns,
+CPU_CLONES void StepBits(TCell* const* cells, TCell* const* next, std::int32_t columns,
                          std::int32_t rows) {
-  StepOnBits<PlainColumn>(cells, next, columns, rows);
+  StepOnBits<TPlainColumn>(cells, next, columns, rows);
 }
 
 }  // namespace life

@@ -13,13 +13,13 @@
 
 namespace life {
 
-using Bits = std::uint64_t;
+using TBits = std::uint64_t;
 
-[[gnu::always_inline]] inline VerticalSum SumVertically(Bits column, std::ptrdiff_t rows) {
-  const Bits mask = ~Bits{0} >> (64 - rows);
-  const Bits above = ((column << 1) | (column >> (rows - 1))) & mask;  // bit i: row i-1
-  const Bits below = ((column >> 1) | (column << (rows - 1))) & mask;  // bit i: row i+1
-  const Bits half = above ^ column;
+[[gnu::always_inline]] inline TVerticalSum SumVertically(TBits column, std::ptrdiff_t rows) {
+  const TBits mask = ~TBits{0} >> (64 - rows);
+  const TBits above = ((column << 1) | (column >> (rows - 1))) & mask;  // bit i: row i-1
+  const TBits below = ((column >> 1) | (column << (rows - 1))) & mask;  // bit i: row i+1
+  const TBits half = above ^ column;
   return {half ^ below, (above & column) | (half & below)};
 }
 
@@ -27,23 +27,23 @@ using Bits = std::uint64_t;
 // column, rows) writes them back as cells. With two columns, the columns left and right of a
 // column are the same one, as the wrapped rule has it.
 template <class Column>
-[[gnu::always_inline]] inline void StepOnBits(Cell* const* cells, Cell* const* next,
+[[gnu::always_inline]] inline void StepOnBits(TCell* const* cells, TCell* const* next,
                                               std::int32_t columns, std::int32_t rows) {
   const std::ptrdiff_t w = columns;
   const std::ptrdiff_t h = rows;
-  const Bits first = Column::Pack(cells[0], h);
-  const Bits last = Column::Pack(cells[w - 1], h);
-  VerticalSum left = SumVertically(last, h);
-  VerticalSum centre = SumVertically(first, h);
-  Bits self = first;
+  const TBits first = Column::Pack(cells[0], h);
+  const TBits last = Column::Pack(cells[w - 1], h);
+  TVerticalSum left = SumVertically(last, h);
+  TVerticalSum centre = SumVertically(first, h);
+  TBits self = first;
   // Column c from the columns beside it; the right one packed here unless it is the last or the
   // first column, packed already.
-  auto step = [&](std::ptrdiff_t c, Bits right_bits) {
-    const VerticalSum right = SumVertically(right_bits, h);
+  auto step = [&](std::ptrdiff_t c, TBits rightBits) {
+    const TVerticalSum right = SumVertically(rightBits, h);
     Column::Spread(LivesNextOnBits(left, centre, right, self), next[c], h);
     left = centre;
     centre = right;
-    self = right_bits;
+    self = rightBits;
   };
   for (std::ptrdiff_t c = 0; c + 2 < w; ++c) step(c, Column::Pack(cells[c + 1], h));
   step(w - 2, last);

@@ -10,7 +10,7 @@
 namespace life {
 namespace {
 
-[[gnu::always_inline]] inline __m128i Load(const Cell* from) {
+[[gnu::always_inline]] inline __m128i Load(const TCell* from) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
 }
 
@@ -29,27 +29,27 @@ template <int kGroups, class Body>
 // The inverse of Pack, sixteen cells at a time. Every lane of four cells gets the sixteen bits in
 // its low half; the low half is multiplied so that the lane's own bit lands in its top bit (the
 // high half by 0), and a shift brings that bit down.
-[[gnu::always_inline]] inline __m128i RaiseToTop(int first_bit) {
-  auto factor = [first_bit](int lane) { return static_cast<short>(1u << (15 - first_bit - lane)); };
+[[gnu::always_inline]] inline __m128i RaiseToTop(int firstBit) {
+  auto factor = [firstBit](int lane) { return static_cast<short>(1u << (15 - firstBit - lane)); };
   return _mm_setr_epi16(factor(0), 0, factor(1), 0, factor(2), 0, factor(3), 0);
 }
 
 // Columns of 16 * (kGroups - 1) + 1 to 16 * kGroups rows.
 template <int kGroups>
-struct Sse2Column {
-  [[gnu::always_inline]] static Bits Pack(const Cell* column, std::ptrdiff_t rows) {
-    Bits bits = 0;
+struct TSse2Column {
+  [[gnu::always_inline]] static TBits Pack(const TCell* column, std::ptrdiff_t rows) {
+    TBits bits = 0;
     ForEachGroup<kGroups>(rows, [&](std::ptrdiff_t i) {
       const __m128i low = _mm_packs_epi32(Load(column + i), Load(column + i + 4));
       const __m128i high = _mm_packs_epi32(Load(column + i + 8), Load(column + i + 12));
       const __m128i bytes = _mm_packs_epi16(low, high);  // 0 or 1 each
       const auto sixteen = static_cast<unsigned>(_mm_movemask_epi8(_mm_slli_epi16(bytes, 7)));
-      bits |= static_cast<Bits>(sixteen) << i;
+      bits |= static_cast<TBits>(sixteen) << i;
     });
     return bits;
   }
 
-  [[gnu::always_inline]] static void Spread(Bits bits, Cell* column, std::ptrdiff_t rows) {
+  [[gnu::always_inline]] static void Spread(TBits bits, TCell* column, std::ptrdiff_t rows) {
     const __m128i raise[4] = {RaiseToTop(0), RaiseToTop(4), RaiseToTop(8), RaiseToTop(12)};
     ForEachGroup<kGroups>(rows, [&](std::ptrdiff_t i) {
       const __m128i sixteen = _mm_set1_epi32(static_cast<int>((bits >> i) & 0xffff));
@@ -63,16 +63,17 @@ struct Sse2Column {
 
 }  // namespace
 
-void StepBitsSse2(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows) {
+void StepBitsSse2(TCell* const* cells, TCell* const* next, std::int32_t columns,
+                  std::int32_t rows) {
   switch ((rows + 15) / 16) {
     case 1:
-      return StepOnBits<Sse2Column<1>>(cells, next, columns, rows);
+      return StepOnBits<TSse2Column<1>>(cells, next, columns, rows);
     case 2:
-      return StepOnBits<Sse2Column<2>>(cells, next, columns, rows);
+      return StepOnBits<TSse2Column<2>>(cells, next, columns, rows);
     case 3:
-      return StepOnBits<Sse2Column<3>>(cells, next, columns, rows);
+      return StepOnBits<TSse2Column<3>>(cells, next, columns, rows);
     default:
-      return StepOnBits<Sse2Column<4>>(cells, next, columns, rows);
+      return StepOnBits<TSse2Column<4>>(cells, next, columns, rows);
   }
 }
 

@@ -7,41 +7,41 @@
 namespace life {
 namespace {
 
-struct PlainBytes {
-  [[gnu::always_inline]] static void Narrow(const Cell* __restrict from, Byte* __restrict to,
-                                            std::ptrdiff_t count, const Cell* upcoming) {
+struct TPlainBytes {
+  [[gnu::always_inline]] static void Narrow(const TCell* __restrict from, TByte* __restrict to,
+                                            std::ptrdiff_t count, const TCell* upcoming) {
     if (upcoming != nullptr) {
       for (std::ptrdiff_t i = 0; i < count; i += 16) __builtin_prefetch(upcoming + i);
     }
-    for (std::ptrdiff_t i = 0; i < count; ++i) to[i] = static_cast<Byte>(from[i]);
+    for (std::ptrdiff_t i = 0; i < count; ++i) to[i] = static_cast<TByte>(from[i]);
   }
 
-  [[gnu::always_inline]] static void Triples(const Byte* __restrict bytes, Byte* __restrict triples,
-                                             std::ptrdiff_t n) {
+  [[gnu::always_inline]] static void Triples(const TByte* __restrict bytes,
+                                             TByte* __restrict triples, std::ptrdiff_t n) {
     for (std::ptrdiff_t i = 0; i < n; ++i) {
-      triples[i] = static_cast<Byte>(bytes[i] + bytes[i + 1] + bytes[i + 2]);
+      triples[i] = static_cast<TByte>(bytes[i] + bytes[i + 1] + bytes[i + 2]);
     }
   }
 
-  [[gnu::always_inline]] static void Rule(const Byte* __restrict left,
-                                          const Byte* __restrict centre,
-                                          const Byte* __restrict right, const Byte* __restrict self,
-                                          Cell* __restrict out, std::ptrdiff_t n,
-                                          const Cell* upcoming) {
+  [[gnu::always_inline]] static void Rule(const TByte* __restrict left,
+                                          const TByte* __restrict centre,
+                                          const TByte* __restrict right,
+                                          const TByte* __restrict self, TCell* __restrict out,
+                                          std::ptrdiff_t n, const TCell* upcoming) {
     if (upcoming != nullptr) {
       for (std::ptrdiff_t i = 0; i < n; i += 16) __builtin_prefetch(upcoming + i, 1);
     }
     for (std::ptrdiff_t i = 0; i < n; ++i) {
-      out[i] = LivesNext(static_cast<Byte>(left[i] + centre[i] + right[i]), self[i]);
+      out[i] = LivesNext(static_cast<TByte>(left[i] + centre[i] + right[i]), self[i]);
     }
   }
 };
 
 }  // namespace
 
-CPU_CLONES void StepBytes(Cell* const* cells, Cell* const* next, std::int32_t columns,
+CPU_CLONES void StepBytes(TCell* const* cells, TCell* const* next, std::int32_t columns,
                           std::int32_t rows) {
-  StepOnBytes<PlainBytes>(cells, next, columns, rows);
+  StepOnBytes<TPlainBytes>(cells, next, columns, rows);
 }
 
 }  // namespace life

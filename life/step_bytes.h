@@ -16,7 +16,7 @@
 
 namespace life {
 
-using Byte = std::uint8_t;
+using TByte = std::uint8_t;
 constexpr std::ptrdiff_t kTileRows = 4096;
 
 // The three stages, as Bytes provides them for count (or n) rows:
@@ -36,28 +36,28 @@ constexpr std::ptrdiff_t kTileRows = 4096;
 // and column c+3 is narrowed, and the ghost rows of column c+4 are refreshed, a column before the
 // wide loads that read them. The byte columns take about 45 KiB of stack.
 template <class Bytes>
-[[gnu::always_inline]] inline void StepOnBytes(Cell* const* cells, Cell* const* next,
+[[gnu::always_inline]] inline void StepOnBytes(TCell* const* cells, TCell* const* next,
                                                std::int32_t columns, std::int32_t rows) {
   const std::ptrdiff_t w = columns;
   const std::ptrdiff_t h = rows;
   // Tiles of equal height, so that the last one is as tall as the others, not a few rows.
   const std::ptrdiff_t tiles = (h + kTileRows - 1) / kTileRows;
-  const std::ptrdiff_t tile_rows = (h + tiles - 1) / tiles;
+  const std::ptrdiff_t tileRows = (h + tiles - 1) / tiles;
   // Column k's bytes and triples, by k modulo 4 (four stages are alive at once). Column 0's
   // triples are kept apart, for when they come round again right of column w-1; column w-1's,
   // read left of column 0, are made first, apart, and again in their turn.
-  alignas(64) Byte narrowed[4][kTileRows + 2];
-  alignas(64) Byte triples[4][kTileRows];
-  alignas(64) Byte first_triples[kTileRows];
-  alignas(64) Byte last_narrowed[kTileRows + 2];
-  alignas(64) Byte last_triples[kTileRows];
-  auto bytes_of = [&](std::ptrdiff_t k) { return k < 0 ? last_narrowed : narrowed[k % 4]; };
-  auto triples_of = [&](std::ptrdiff_t k) {
-    if (k < 0) return last_triples;
-    return k == 0 || k == w ? first_triples : triples[k % 4];
+  alignas(64) TByte narrowed[4][kTileRows + 2];
+  alignas(64) TByte triples[4][kTileRows];
+  alignas(64) TByte firstTriples[kTileRows];
+  alignas(64) TByte lastNarrowed[kTileRows + 2];
+  alignas(64) TByte lastTriples[kTileRows];
+  auto bytesOf = [&](std::ptrdiff_t k) { return k < 0 ? lastNarrowed : narrowed[k % 4]; };
+  auto triplesOf = [&](std::ptrdiff_t k) {
+    if (k < 0) return lastTriples;
+    return k == 0 || k == w ? firstTriples : triples[k % 4];
   };
-  for (std::ptrdiff_t top = 0; top < h; top += tile_rows) {
-    const std::ptrdiff_t n = h - top < tile_rows ? h - top : tile_rows;
+  for (std::ptrdiff_t top = 0; top < h; top += tileRows) {
+    const std::ptrdiff_t n = h - top < tileRows ? h - top : tileRows;
     // Ghost rows are refreshed in the first tile, where every column is met before the last
     // tile reads its lower ghost row.
     auto refresh = [&](std::ptrdiff_t k) {
@@ -65,10 +65,10 @@ template <class Bytes>
     };
     auto narrow = [&](std::ptrdiff_t k) {
       const std::ptrdiff_t column = k < 0 ? w - 1 : k;
-      const Cell* upcoming = k + 1 < w ? cells[k + 1] + top - 1 : nullptr;
-      Bytes::Narrow(cells[column] + top - 1, bytes_of(k), n + 2, upcoming);
+      const TCell* upcoming = k + 1 < w ? cells[k + 1] + top - 1 : nullptr;
+      Bytes::Narrow(cells[column] + top - 1, bytesOf(k), n + 2, upcoming);
     };
-    auto sum = [&](std::ptrdiff_t k) { Bytes::Triples(bytes_of(k), triples_of(k), n); };
+    auto sum = [&](std::ptrdiff_t k) { Bytes::Triples(bytesOf(k), triplesOf(k), n); };
     refresh(w - 1);
     for (std::ptrdiff_t k = 0; k < 4; ++k) refresh(k);
     narrow(-1);
@@ -80,8 +80,8 @@ template <class Bytes>
       refresh(c + 4);
       if (c + 3 < w) narrow(c + 3);
       if (c + 2 < w) sum(c + 2);
-      Bytes::Rule(triples_of(c - 1), triples_of(c), triples_of(c + 1), bytes_of(c) + 1,
-                  next[c] + top, n, c + 1 < w ? next[c + 1] + top : nullptr);
+      Bytes::Rule(triplesOf(c - 1), triplesOf(c), triplesOf(c + 1), bytesOf(c) + 1, next[c] + top,
+                  n, c + 1 < w ? next[c + 1] + top : nullptr);
     }
   }
 }

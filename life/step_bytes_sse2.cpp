@@ -13,7 +13,7 @@ namespace life {
 namespace {
 
 constexpr std::ptrdiff_t kVectorBytes = 16;
-using ByteVector = Byte __attribute__((vector_size(kVectorBytes)));
+using TByteVector = TByte __attribute__((vector_size(kVectorBytes)));
 
 [[gnu::always_inline]] inline __m128i Load(const void* from) {
   return _mm_loadu_si128(static_cast<const __m128i*>(from));
@@ -33,9 +33,9 @@ template <class Body>
   if (i < count) body(count - kVectorBytes);
 }
 
-struct Sse2Bytes {
-  [[gnu::always_inline]] static void Narrow(const Cell* __restrict from, Byte* __restrict to,
-                                            std::ptrdiff_t count, const Cell* upcoming) {
+struct TSse2Bytes {
+  [[gnu::always_inline]] static void Narrow(const TCell* __restrict from, TByte* __restrict to,
+                                            std::ptrdiff_t count, const TCell* upcoming) {
     ForEachVector(count, [=](std::ptrdiff_t i) {
       if (upcoming != nullptr) __builtin_prefetch(upcoming + i);
       const __m128i low = _mm_packs_epi32(Load(from + i), Load(from + i + 4));
@@ -44,26 +44,26 @@ struct Sse2Bytes {
     });
   }
 
-  [[gnu::always_inline]] static void Triples(const Byte* __restrict bytes, Byte* __restrict triples,
-                                             std::ptrdiff_t n) {
+  [[gnu::always_inline]] static void Triples(const TByte* __restrict bytes,
+                                             TByte* __restrict triples, std::ptrdiff_t n) {
     ForEachVector(n, [=](std::ptrdiff_t i) {
       Store(triples + i,
             _mm_add_epi8(_mm_add_epi8(Load(bytes + i), Load(bytes + i + 1)), Load(bytes + i + 2)));
     });
   }
 
-  [[gnu::always_inline]] static void Rule(const Byte* __restrict left,
-                                          const Byte* __restrict centre,
-                                          const Byte* __restrict right, const Byte* __restrict self,
-                                          Cell* __restrict out, std::ptrdiff_t n,
-                                          const Cell* upcoming) {
+  [[gnu::always_inline]] static void Rule(const TByte* __restrict left,
+                                          const TByte* __restrict centre,
+                                          const TByte* __restrict right,
+                                          const TByte* __restrict self, TCell* __restrict out,
+                                          std::ptrdiff_t n, const TCell* upcoming) {
     const __m128i zero = _mm_setzero_si128();
     ForEachVector(n, [=](std::ptrdiff_t i) {
       if (upcoming != nullptr) __builtin_prefetch(upcoming + i, 1);
       const __m128i around =
           _mm_add_epi8(_mm_add_epi8(Load(left + i), Load(centre + i)), Load(right + i));
       const auto lives = reinterpret_cast<__m128i>(LivesNext(
-          reinterpret_cast<ByteVector>(around), reinterpret_cast<ByteVector>(Load(self + i))));
+          reinterpret_cast<TByteVector>(around), reinterpret_cast<TByteVector>(Load(self + i))));
       const __m128i low = _mm_unpacklo_epi8(lives, zero);
       const __m128i high = _mm_unpackhi_epi8(lives, zero);
       Store(out + i, _mm_unpacklo_epi16(low, zero));
@@ -76,8 +76,9 @@ struct Sse2Bytes {
 
 }  // namespace
 
-void StepBytesSse2(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows) {
-  StepOnBytes<Sse2Bytes>(cells, next, columns, rows);
+void StepBytesSse2(TCell* const* cells, TCell* const* next, std::int32_t columns,
+                   std::int32_t rows) {
+  StepOnBytes<TSse2Bytes>(cells, next, columns, rows);
 }
 
 }  // namespace life

@@ -14,7 +14,7 @@
 
 namespace life {
 
-CPU_CLONES void StepColumns(Cell* const* cells, Cell* const* next, std::int32_t columns,
+CPU_CLONES void StepColumns(TCell* const* cells, TCell* const* next, std::int32_t columns,
                             std::int32_t rows) {
   ForEachFourColumns(cells, next, columns, rows, [](auto... args) { StepFour(args...); });
 }

@@ -12,7 +12,7 @@ namespace life {
 namespace {
 
 // The column is its own left and right neighbour.
-[[gnu::always_inline]] inline void StepLine(Cell* __restrict c, Cell* __restrict out,
+[[gnu::always_inline]] inline void StepLine(TCell* __restrict c, TCell* __restrict out,
                                             std::ptrdiff_t rows) {
   RefreshGhostRows(c, rows);
   for (std::ptrdiff_t i = 0; i < rows; ++i) out[i] = LivesNextOnLine(c[i - 1] + c[i] + c[i + 1]);
@@ -20,7 +20,7 @@ namespace {
 
 }  // namespace
 
-CPU_CLONES void StepOneColumn(Cell* const* cells, Cell* const* next, std::int32_t /*columns*/,
+CPU_CLONES void StepOneColumn(TCell* const* cells, TCell* const* next, std::int32_t /*columns*/,
                               std::int32_t rows) {
   StepLine(cells[0], next[0], rows);
 }
@@ -33,19 +33,19 @@ CPU_CLONES void StepOneColumn(Cell* const* cells, Cell* const* next, std::int32_
 // hold their cell (as a fill leaves them) give ghost rows that hold their cell, and the next step
 // finds them fresh without a walk over every column. The sums are unsigned, so that ghost rows
 // holding anything else (a caller's own boards) cannot overflow them.
-CPU_CLONES void StepOneRow(Cell* const* cells, Cell* const* next, std::int32_t columns,
+CPU_CLONES void StepOneRow(TCell* const* cells, TCell* const* next, std::int32_t columns,
                            std::int32_t rows) {
   const std::ptrdiff_t s = kOneRowStride;
   if (columns < 3 || cells[1] - cells[0] != s || next[1] - next[0] != s) {
     return StepColumns(cells, next, columns, rows);
   }
-  const Cell* __restrict run = cells[0] - 1;
-  Cell* __restrict out = next[0] - 1;
+  const TCell* __restrict run = cells[0] - 1;
+  TCell* __restrict out = next[0] - 1;
   const std::ptrdiff_t n = columns * s;
-  auto step = [](Cell l, Cell c, Cell r) {
-    return static_cast<Cell>(LivesNextOnLine(static_cast<std::uint32_t>(l) +
-                                             static_cast<std::uint32_t>(c) +
-                                             static_cast<std::uint32_t>(r)));
+  auto step = [](TCell l, TCell c, TCell r) {
+    return static_cast<TCell>(LivesNextOnLine(static_cast<std::uint32_t>(l) +
+                                              static_cast<std::uint32_t>(c) +
+                                              static_cast<std::uint32_t>(r)));
   };
   // The first and the last column wrap; row 0 of column c is at index s * c + 1.
   out[1] = step(run[n - s + 1], run[1], run[s + 1]);

@@ -18,20 +18,20 @@
 namespace life {
 namespace {
 
-using cpu::Vectors;
+using cpu::TVectors;
 
 // The processors a row is for, by the level of vectors their clones run.
-enum Processors : unsigned {
-  kBaseline = 1u << static_cast<unsigned>(Vectors::kBaseline),
-  kAvx2 = 1u << static_cast<unsigned>(Vectors::kAvx2),
-  kAvx512 = 1u << static_cast<unsigned>(Vectors::kAvx512),
+enum TProcessors : unsigned {
+  kBaseline = 1u << static_cast<unsigned>(TVectors::kBaseline),
+  kAvx2 = 1u << static_cast<unsigned>(TVectors::kAvx2),
+  kAvx512 = 1u << static_cast<unsigned>(TVectors::kAvx512),
   kAny = kBaseline | kAvx2 | kAvx512,
 };
 
-struct PlanRow {
-  const Step* step;
-  Shapes boards;            // within those the step serves
-  std::uint64_t min_bytes;  // of both boards: the row fits only larger ones
+struct TPlanRow {
+  const TStep* step;
+  TShapes boards;          // within those the step serves
+  std::uint64_t minBytes;  // of both boards: the row fits only larger ones
   unsigned processors;
 };
 
@@ -39,7 +39,7 @@ struct PlanRow {
 // core gets, and the step is bound by how fast memory moves the cells.
 constexpr std::uint64_t kBoundByMemory = 12u << 20;
 
-constexpr PlanRow kPlan[] = {
+constexpr TPlanRow kPlan[] = {
     // A line across the board is each cell's whole block of nine: 3 cells read instead of 9
     // (1x100000 and 100000x1, against the general step).
     {&kOneColumn, kAnyBoard, 0, kAny},
@@ -62,34 +62,34 @@ constexpr PlanRow kPlan[] = {
 };
 
 // Every level of vectors from `least` up.
-constexpr unsigned LevelsFrom(Vectors least) {
+constexpr unsigned LevelsFrom(TVectors least) {
   return kAny & ~((1u << static_cast<unsigned>(least)) - 1u);
 }
 
-constexpr bool TakesEveryBoard(const PlanRow& row) {
-  return row.step->serves == kAnyBoard && row.boards == kAnyBoard && row.min_bytes == 0 &&
+constexpr bool TakesEveryBoard(const TPlanRow& row) {
+  return row.step->serves == kAnyBoard && row.boards == kAnyBoard && row.minBytes == 0 &&
          row.processors == kAny;
 }
 
 static_assert(std::ranges::all_of(kPlan,
-                                  [](const PlanRow& row) {
+                                  [](const TPlanRow& row) {
                                     return (row.processors & ~LevelsFrom(row.step->needs)) == 0;
                                   }),
               "a row names a processor that cannot run its step");
 static_assert(TakesEveryBoard(std::end(kPlan)[-1]), "a board could find no step");
 
-bool Fits(const PlanRow& row, std::int32_t columns, std::int32_t rows, unsigned processor) {
+bool Fits(const TPlanRow& row, std::int32_t columns, std::int32_t rows, unsigned processor) {
   return (row.processors & processor) != 0 && row.step->serves.Contain(columns, rows) &&
          row.boards.Contain(columns, rows) &&
-         (row.min_bytes == 0 || TwoBoardsBytes(columns, rows) > row.min_bytes);
+         (row.minBytes == 0 || TwoBoardsBytes(columns, rows) > row.minBytes);
 }
 
 }  // namespace
 
-void StepPlanned(Cell* const* cells, Cell* const* next, std::int32_t columns, std::int32_t rows) {
-  static const unsigned processor = 1u << static_cast<unsigned>(cpu::ClonesRun());
-  for (const PlanRow& row : kPlan) {
-    if (Fits(row, columns, rows, processor)) return row.step->run(cells, next, columns, rows);
+void StepPlanned(TCell* const* cells, TCell* const* next, std::int32_t columns, std::int32_t rows) {
+  static const unsigned kProcessor = 1u << static_cast<unsigned>(cpu::ClonesRun());
+  for (const TPlanRow& row : kPlan) {
+    if (Fits(row, columns, rows, kProcessor)) return row.step->run(cells, next, columns, rows);
   }
 }
 

@@ -13,30 +13,30 @@
 namespace life {
 namespace {
 
-using EightCells = Cell __attribute__((vector_size(32)));
+using TEightCells = TCell __attribute__((vector_size(32)));
 constexpr std::ptrdiff_t kFetchAheadCells = 512;
 
-[[gnu::always_inline]] inline EightCells LoadEight(const Cell* at) {
-  EightCells cells;
+[[gnu::always_inline]] inline TEightCells LoadEight(const TCell* at) {
+  TEightCells cells;
   __builtin_memcpy(&cells, at, sizeof cells);
   return cells;
 }
 
-[[gnu::always_inline]] inline EightCells TripleOfEight(const Cell* at) {
+[[gnu::always_inline]] inline TEightCells TripleOfEight(const TCell* at) {
   return LoadEight(at - 1) + LoadEight(at) + LoadEight(at + 1);
 }
 
-[[gnu::always_inline]] inline void StreamRule(Cell* at, EightCells around, EightCells self) {
+[[gnu::always_inline]] inline void StreamRule(TCell* at, TEightCells around, TEightCells self) {
   _mm256_stream_si256(reinterpret_cast<__m256i*>(at),
                       reinterpret_cast<__m256i>(LivesNext(around, self)));
 }
 
-void StepFourStreaming(const Cell* __restrict p0, const Cell* __restrict p1,
-                       const Cell* __restrict p2, const Cell* __restrict p3,
-                       const Cell* __restrict p4, const Cell* __restrict p5, Cell* __restrict o0,
-                       Cell* __restrict o1, Cell* __restrict o2, Cell* __restrict o3,
+void StepFourStreaming(const TCell* __restrict p0, const TCell* __restrict p1,
+                       const TCell* __restrict p2, const TCell* __restrict p3,
+                       const TCell* __restrict p4, const TCell* __restrict p5, TCell* __restrict o0,
+                       TCell* __restrict o1, TCell* __restrict o2, TCell* __restrict o3,
                        std::ptrdiff_t rows) {
-  auto misaligned = [](const Cell* at) { return reinterpret_cast<std::uintptr_t>(at) % 32 != 0; };
+  auto misaligned = [](const TCell* at) { return reinterpret_cast<std::uintptr_t>(at) % 32 != 0; };
   if (misaligned(o0) || misaligned(o1) || misaligned(o2) || misaligned(o3)) {
     return StepFour(p0, p1, p2, p3, p4, p5, o0, o1, o2, o3, rows);  // not a board's columns
   }
@@ -48,11 +48,11 @@ void StepFourStreaming(const Cell* __restrict p0, const Cell* __restrict p1,
       __builtin_prefetch(p4 + i + kFetchAheadCells);
       __builtin_prefetch(p5 + i + kFetchAheadCells);
     }
-    const EightCells v0 = TripleOfEight(p0 + i), v1 = TripleOfEight(p1 + i);
-    const EightCells v2 = TripleOfEight(p2 + i), v3 = TripleOfEight(p3 + i);
-    const EightCells v4 = TripleOfEight(p4 + i), v5 = TripleOfEight(p5 + i);
-    const EightCells v12 = v1 + v2;
-    const EightCells v34 = v3 + v4;
+    const TEightCells v0 = TripleOfEight(p0 + i), v1 = TripleOfEight(p1 + i);
+    const TEightCells v2 = TripleOfEight(p2 + i), v3 = TripleOfEight(p3 + i);
+    const TEightCells v4 = TripleOfEight(p4 + i), v5 = TripleOfEight(p5 + i);
+    const TEightCells v12 = v1 + v2;
+    const TEightCells v34 = v3 + v4;
     StreamRule(o0 + i, v0 + v12, LoadEight(p1 + i));
     StreamRule(o1 + i, v12 + v3, LoadEight(p2 + i));
     StreamRule(o2 + i, v2 + v34, LoadEight(p3 + i));
@@ -64,7 +64,7 @@ void StepFourStreaming(const Cell* __restrict p0, const Cell* __restrict p1,
 
 }  // namespace
 
-void StepStreamingAvx2(Cell* const* cells, Cell* const* next, std::int32_t columns,
+void StepStreamingAvx2(TCell* const* cells, TCell* const* next, std::int32_t columns,
                        std::int32_t rows) {
   ForEachFourColumns(cells, next, columns, rows, [](auto... args) { StepFourStreaming(args...); });
   _mm_sfence();  // streaming stores are not ordered with later stores without it

@@ -15,10 +15,10 @@
 namespace life::testing {
 
 // columns[col][row], like Board::Cells().
-using Columns = std::vector<std::vector<std::int32_t>>;
+using TColumns = std::vector<std::vector<std::int32_t>>;
 
-inline Columns Snapshot(const Board& board) {
-  Columns out;
+inline TColumns Snapshot(const TBoard& board) {
+  TColumns out;
   const auto cells = board.Cells();
   for (const std::int32_t* column : cells) {
     out.emplace_back(column, column + board.BoardHeight());
@@ -30,7 +30,7 @@ inline Columns Snapshot(const Board& board) {
 // coordinates (so on a board 1 or 2 wide or high one cell may be counted several times), only
 // the value 1 is alive, all cells updated at once. Writes into `next`, which has the shape of
 // `cells`, so that the benchmark can time the rule without an allocation per generation.
-inline void LiteralStep(const Columns& cells, Columns& next) {
+inline void LiteralStep(const TColumns& cells, TColumns& next) {
   const auto w = static_cast<std::ptrdiff_t>(cells.size());
   const auto h = static_cast<std::ptrdiff_t>(cells.front().size());
   auto at = [&cells](std::ptrdiff_t col, std::ptrdiff_t row) {
@@ -58,15 +58,15 @@ inline void LiteralStep(const Columns& cells, Columns& next) {
   }
 }
 
-inline Columns LiteralNext(const Columns& cells) {
-  Columns next(cells.size(), std::vector<std::int32_t>(cells.front().size()));
+inline TColumns LiteralNext(const TColumns& cells) {
+  TColumns next(cells.size(), std::vector<std::int32_t>(cells.front().size()));
   LiteralStep(cells, next);
   return next;
 }
 
 // A board drawn as text, one string per row from the top, '#' alive and '.' dead.
-inline Columns FromRows(std::initializer_list<std::string_view> rows) {
-  Columns out(rows.begin()->size(), std::vector<std::int32_t>(rows.size()));
+inline TColumns FromRows(std::initializer_list<std::string_view> rows) {
+  TColumns out(rows.begin()->size(), std::vector<std::int32_t>(rows.size()));
   std::size_t row = 0;
   for (const std::string_view line : rows) {
     for (std::size_t col = 0; col < line.size(); ++col) out[col][row] = line[col] == '#' ? 1 : 0;
@@ -77,7 +77,7 @@ inline Columns FromRows(std::initializer_list<std::string_view> rows) {
 
 // The inverse of FromRows, for readable failure messages: each row on a line of its own after a
 // line break; a cell neither 0 nor 1 shows as '?'.
-inline std::string Render(const Columns& cells) {
+inline std::string Render(const TColumns& cells) {
   std::string out;
   if (cells.empty()) return out;
   for (std::size_t row = 0; row < cells.front().size(); ++row) {

@@ -10,6 +10,9 @@
 
 G_BEGIN_DECLS
 
+/* A GTK widget in C, named as GTK's own are. */
+/* NOLINTBEGIN(readability-identifier-naming) */
+
 /* Called after the box has taken `allocation`; it must allocate every visible child. */
 typedef void (*AnchorBoxLayoutFunc)(GtkWidget* box, const GtkAllocation* allocation,
                                     gpointer user_data);
@@ -17,6 +20,8 @@ typedef void (*AnchorBoxLayoutFunc)(GtkWidget* box, const GtkAllocation* allocat
 /* With has_window the box has its own GdkWindow (children are then placed relative to it). */
 GtkWidget* anchor_box_new(gboolean has_window);
 void anchor_box_set_layout(GtkWidget* box, AnchorBoxLayoutFunc func, gpointer user_data);
+
+/* NOLINTEND(readability-identifier-naming) */
 
 G_END_DECLS
 

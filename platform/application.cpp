@@ -10,10 +10,10 @@
 namespace platform {
 namespace {
 
-enum Answer { kGoOn = 1, kEnd = 2 };
+enum TAnswer { kGoOn = 1, kEnd = 2 };
 
 // A dialog, destroyed with everything in it when it is let go of.
-using DialogPtr = std::unique_ptr<GtkWidget, FreedBy<gtk_widget_destroy>>;
+using TDialogPtr = std::unique_ptr<GtkWidget, TFreedBy<gtk_widget_destroy>>;
 
 std::string MessageOf(std::exception_ptr error) {
   try {
@@ -28,9 +28,9 @@ std::string MessageOf(std::exception_ptr error) {
 }
 
 // The error report with its two answers, not yet shown.
-DialogPtr ErrorReport(GtkWindow* parent, const std::string& message) {
-  DialogPtr dialog(gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
-                                          GTK_BUTTONS_NONE, "%s", message.c_str()));
+TDialogPtr ErrorReport(GtkWindow* parent, const std::string& message) {
+  TDialogPtr dialog(gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                           GTK_BUTTONS_NONE, "%s", message.c_str()));
   gtk_window_set_title(GTK_WINDOW(dialog.get()), "Errore");
   gtk_message_dialog_format_secondary_text(
       GTK_MESSAGE_DIALOG(dialog.get()),
@@ -50,7 +50,7 @@ TApplication::TApplication(const char* programName, const char* applicationName)
   if (applicationName) g_set_application_name(applicationName);
   // The program reads no command line: the toolkit gets none either.
   if (!gtk_init_check(nullptr, nullptr))
-    throw NoDisplay("Orvanto: impossibile aprire il display X (nessun desktop grafico).");
+    throw TNoDisplay("Orvanto: impossibile aprire il display X (nessun desktop grafico).");
 }
 
 TApplication::~TApplication() {
@@ -58,10 +58,10 @@ TApplication::~TApplication() {
 }
 
 void TApplication::SetIcon(const std::vector<std::string>& resourcePaths) {
-  std::vector<PixbufPtr> pictures;
+  std::vector<TPixbufPtr> pictures;
   for (const std::string& path : resourcePaths) pictures.push_back(LoadPng(path));
-  ListPtr icons;  // borrows the pictures; the toolkit takes references of its own
-  for (const PixbufPtr& picture : pictures)
+  TListPtr icons;  // borrows the pictures; the toolkit takes references of its own
+  for (const TPixbufPtr& picture : pictures)
     icons.reset(g_list_append(icons.release(), picture.get()));
   gtk_window_set_default_icon_list(icons.get());
 }
@@ -98,7 +98,7 @@ void TApplication::Dispatch(const TNotifyEvent& handler) noexcept {
 void TApplication::ShowError(const std::string& message) noexcept {
   if (terminated_ || errorDialog_) return;
   GtkWindow* parent = mainForm_ ? GTK_WINDOW(mainForm_->Window()) : nullptr;
-  const DialogPtr dialog = ErrorReport(parent, message);
+  const TDialogPtr dialog = ErrorReport(parent, message);
   errorDialog_ = dialog.get();
   const gint answer = gtk_dialog_run(GTK_DIALOG(errorDialog_));
   errorDialog_ = nullptr;

@@ -15,7 +15,7 @@ typedef struct _GtkWidget GtkWidget;
 namespace platform {
 
 // No display could be opened: the program cannot show anything.
-class NoDisplay : public std::runtime_error {
+class TNoDisplay : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };

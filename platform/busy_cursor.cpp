@@ -25,14 +25,14 @@ GdkCursor* BusyCursorOf(GdkDisplay* display) {
 
 // The window the cursor is set on, held while it is: it may be closed meanwhile.
 struct TBusyCursor::TShown {
-  ObjectPtr<GtkWidget> window;
+  TObjectPtr<GtkWidget> window;
 };
 
 TBusyCursor::TBusyCursor(const TForm& form) {
   GtkWidget* window = form.Window();
   GdkWindow* gdkWindow = window ? gtk_widget_get_window(window) : nullptr;
   if (!gdkWindow) return;
-  shown_.reset(new TShown{ObjectPtr<GtkWidget>(GTK_WIDGET(g_object_ref(window)))});
+  shown_.reset(new TShown{TObjectPtr<GtkWidget>(GTK_WIDGET(g_object_ref(window)))});
   GdkDisplay* display = gdk_drawable_get_display(gdkWindow);
   gdk_window_set_cursor(gdkWindow, BusyCursorOf(display));
   gdk_display_flush(display);

@@ -17,17 +17,17 @@ namespace platform {
 
 class TComponent;
 class TControl;
-struct ComponentLayout;
+struct TComponentLayout;
 
 // The edges of its area a control keeps its distance to when the area changes size. Anchored
 // to neither side, a control keeps its distance from the left (top) edge.
-struct Anchors {
+struct TAnchors {
   bool left = true, top = true, right = false, bottom = false;
-  friend bool operator==(const Anchors&, const Anchors&) = default;
+  friend bool operator==(const TAnchors&, const TAnchors&) = default;
 };
 
 // How a layout writes a key's value, and what the value is read as.
-enum class ValueType {
+enum class TValueType {
   kNumber,           // a whole number
   kSize,             // a whole number, never negative: a length, a count of milliseconds
   kFlag,             // true or false
@@ -40,48 +40,48 @@ enum class ValueType {
 // What a key stands for when its layout leaves it out: a number (kNumber, kSize), a flag, a text
 // (kText, kChoice, kKeyboardControl) or anchors; nothing where leaving it out means something of
 // its own (a control without a TabOrder is not in the tab order).
-using KeyDefault = std::variant<std::monostate, std::int32_t, bool, std::string_view, Anchors>;
+using TKeyDefault = std::variant<std::monostate, std::int32_t, bool, std::string_view, TAnchors>;
 
-struct KeyDescription {
+struct TKeyDescription {
   std::string_view name;
-  ValueType type = ValueType::kText;
-  KeyDefault fallback;
+  TValueType type = TValueType::kText;
+  TKeyDefault fallback;
   std::span<const std::string_view> choices;  // a kChoice key's values, its default first
 };
 
-struct EventDescription {
+struct TEventDescription {
   std::string_view name;  // as a layout names it: OnClick
   // The handler the event runs, in a component of the kind the description belongs to.
   TNotifyEvent& (*handler)(TComponent& component);
 };
 
-struct ComponentKind {
-  using MakeControl = std::unique_ptr<TControl> (*)(TComponentHost& owner,
-                                                    const ComponentLayout& layout,
-                                                    std::int32_t areaWidth,
-                                                    std::int32_t areaHeight);
-  using MakeComponent = std::unique_ptr<TComponent> (*)(TComponentHost& owner,
-                                                        const ComponentLayout& layout);
+struct TComponentKind {
+  using TMakeControl = std::unique_ptr<TControl> (*)(TComponentHost& owner,
+                                                     const TComponentLayout& layout,
+                                                     std::int32_t areaWidth,
+                                                     std::int32_t areaHeight);
+  using TMakeComponent = std::unique_ptr<TComponent> (*)(TComponentHost& owner,
+                                                         const TComponentLayout& layout);
 
   std::string_view name;  // as a layout names it: Kind=Button
-  std::span<const KeyDescription> keys{};
-  std::span<const EventDescription> events{};  // none, for a kind that raises none
+  std::span<const TKeyDescription> keys{};
+  std::span<const TEventDescription> events{};  // none, for a kind that raises none
   // How a window makes one: a control, placed in an area (the client area, or a picture) of the
   // given size, or a component without a place. The window has neither: its class makes it.
-  MakeControl makeControl = nullptr;
-  MakeComponent makeComponent = nullptr;
+  TMakeControl makeControl = nullptr;
+  TMakeComponent makeComponent = nullptr;
   bool window = false;         // the first component of every layout, and only that one
   bool holdsControls = false;  // a control lying wholly on one is put inside it, drawn over it
   bool takesKeyboard = false;  // what a label's FocusControl may name
 
-  const KeyDescription* FindKey(std::string_view key) const {
+  const TKeyDescription* FindKey(std::string_view key) const {
     const auto it = std::find_if(keys.begin(), keys.end(),
-                                 [key](const KeyDescription& k) { return k.name == key; });
+                                 [key](const TKeyDescription& k) { return k.name == key; });
     return it == keys.end() ? nullptr : &*it;
   }
-  const EventDescription* FindEvent(std::string_view event) const {
+  const TEventDescription* FindEvent(std::string_view event) const {
     const auto it = std::find_if(events.begin(), events.end(),
-                                 [event](const EventDescription& e) { return e.name == event; });
+                                 [event](const TEventDescription& e) { return e.name == event; });
     return it == events.end() ? nullptr : &*it;
   }
 };

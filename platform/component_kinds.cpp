@@ -16,55 +16,56 @@
 namespace platform {
 namespace {
 
-constexpr KeyDescription Number(std::string_view name, std::int32_t fallback) {
-  return {name, ValueType::kNumber, KeyDefault(std::in_place_type<std::int32_t>, fallback), {}};
+constexpr TKeyDescription Number(std::string_view name, std::int32_t fallback) {
+  return {name, TValueType::kNumber, TKeyDefault(std::in_place_type<std::int32_t>, fallback), {}};
 }
 
-constexpr KeyDescription Size(std::string_view name, std::int32_t fallback) {
-  return {name, ValueType::kSize, KeyDefault(std::in_place_type<std::int32_t>, fallback), {}};
+constexpr TKeyDescription TSize(std::string_view name, std::int32_t fallback) {
+  return {name, TValueType::kSize, TKeyDefault(std::in_place_type<std::int32_t>, fallback), {}};
 }
 
-constexpr KeyDescription Flag(std::string_view name, bool fallback) {
-  return {name, ValueType::kFlag, KeyDefault(std::in_place_type<bool>, fallback), {}};
+constexpr TKeyDescription Flag(std::string_view name, bool fallback) {
+  return {name, TValueType::kFlag, TKeyDefault(std::in_place_type<bool>, fallback), {}};
 }
 
-constexpr KeyDescription Text(std::string_view name) {
-  return {name, ValueType::kText, KeyDefault(std::in_place_type<std::string_view>), {}};
+constexpr TKeyDescription Text(std::string_view name) {
+  return {name, TValueType::kText, TKeyDefault(std::in_place_type<std::string_view>), {}};
 }
 
 // Defaults to its first choice.
-constexpr KeyDescription Choice(std::string_view name, std::span<const std::string_view> choices) {
-  return {name, ValueType::kChoice, KeyDefault(std::in_place_type<std::string_view>, choices[0]),
+constexpr TKeyDescription Choice(std::string_view name, std::span<const std::string_view> choices) {
+  return {name, TValueType::kChoice, TKeyDefault(std::in_place_type<std::string_view>, choices[0]),
           choices};
 }
 
 // Defaults to the left and top edges.
-constexpr KeyDescription Edges(std::string_view name) {
-  return {name, ValueType::kAnchors, KeyDefault(std::in_place_type<Anchors>), {}};
+constexpr TKeyDescription Edges(std::string_view name) {
+  return {name, TValueType::kAnchors, TKeyDefault(std::in_place_type<TAnchors>), {}};
 }
 
 // Defaults to naming none.
-constexpr KeyDescription KeyboardControl(std::string_view name) {
-  return {name, ValueType::kKeyboardControl, KeyDefault(std::in_place_type<std::string_view>), {}};
+constexpr TKeyDescription KeyboardControl(std::string_view name) {
+  return {
+      name, TValueType::kKeyboardControl, TKeyDefault(std::in_place_type<std::string_view>), {}};
 }
 
 template <std::size_t N, std::size_t M>
-constexpr std::array<KeyDescription, N + M> Join(const std::array<KeyDescription, N>& first,
-                                                 const std::array<KeyDescription, M>& second) {
-  std::array<KeyDescription, N + M> joined{};
+constexpr std::array<TKeyDescription, N + M> Join(const std::array<TKeyDescription, N>& first,
+                                                  const std::array<TKeyDescription, M>& second) {
+  std::array<TKeyDescription, N + M> joined{};
   std::copy(first.begin(), first.end(), joined.begin());
   std::copy(second.begin(), second.end(), joined.begin() + N);
   return joined;
 }
 
 template <class T>
-std::unique_ptr<TControl> NewControl(TComponentHost& owner, const ComponentLayout& layout,
+std::unique_ptr<TControl> NewControl(TComponentHost& owner, const TComponentLayout& layout,
                                      std::int32_t areaWidth, std::int32_t areaHeight) {
   return std::make_unique<T>(owner, layout, areaWidth, areaHeight);
 }
 
 template <class T>
-std::unique_ptr<TComponent> NewComponent(TComponentHost& owner, const ComponentLayout& layout) {
+std::unique_ptr<TComponent> NewComponent(TComponentHost& owner, const TComponentLayout& layout) {
   return std::make_unique<T>(owner, layout);
 }
 
@@ -75,11 +76,11 @@ TNotifyEvent& HandlerOf(TComponent& component) {
 }
 
 // Where a control lies in its area, which every control has.
-constexpr std::array kPlace = {Number("Left", 0), Number("Top", 0), Size("Width", 0),
-                               Size("Height", 0), Edges("Anchors")};
+constexpr std::array kPlace = {Number("Left", 0), Number("Top", 0), TSize("Width", 0),
+                               TSize("Height", 0), Edges("Anchors")};
 
 // A control without it is not in the tab order.
-constexpr KeyDescription kTabOrder{"TabOrder", ValueType::kNumber, {}, {}};
+constexpr TKeyDescription kTabOrder{"TabOrder", TValueType::kNumber, {}, {}};
 
 constexpr std::string_view kPositions[] = {"Default", "ScreenCenter"};
 constexpr std::string_view kBorderStyles[] = {"Sizeable", "None"};
@@ -87,13 +88,13 @@ constexpr std::string_view kWindowTypes[] = {"Normal", "Splash"};
 
 constexpr std::array kFormKeys = {
     Text("Caption"),
-    Size("ClientWidth", 200),
-    Size("ClientHeight", 200),
-    Size("MinWidth", 1),
-    Size("MinHeight", 1),
+    TSize("ClientWidth", 200),
+    TSize("ClientHeight", 200),
+    TSize("MinWidth", 1),
+    TSize("MinHeight", 1),
     // A window with no limit of its own stops short of the largest X allows (form.h).
-    Size("MaxWidth", kLargestClientSide),
-    Size("MaxHeight", kLargestClientSide),
+    TSize("MaxWidth", kLargestClientSide),
+    TSize("MaxHeight", kLargestClientSide),
     Choice("Position", kPositions),
     Choice("BorderStyle", kBorderStyles),
     Flag("StayOnTop", false),
@@ -101,50 +102,50 @@ constexpr std::array kFormKeys = {
     Choice("WindowType", kWindowTypes),
     Flag("TakesFocus", true),
 };
-constexpr EventDescription kFormEvents[] = {{"OnShow", HandlerOf<TForm, &TForm::OnShow>}};
+constexpr TEventDescription kFormEvents[] = {{"OnShow", HandlerOf<TForm, &TForm::OnShow>}};
 
 constexpr auto kLabelKeys =
     Join(kPlace, std::array{Text("Caption"), KeyboardControl("FocusControl")});
 constexpr auto kEditKeys =
     Join(kPlace, std::array{Text("Text"), kTabOrder, Text("AccessibleName")});
 constexpr auto kButtonKeys = Join(kPlace, std::array{Text("Caption"), kTabOrder});
-constexpr EventDescription kButtonEvents[] = {{"OnClick", HandlerOf<TButton, &TButton::OnClick>}};
+constexpr TEventDescription kButtonEvents[] = {{"OnClick", HandlerOf<TButton, &TButton::OnClick>}};
 // BlackWhite: a bitmap of black and white alone (graphics::TBitmapFormat), a bit a pixel.
 constexpr auto kImageKeys =
     Join(kPlace, std::array{Text("Picture"), Text("AccessibleName"), Flag("BlackWhite", false)});
 
-constexpr std::array kTimerKeys = {Size("Interval", 1000), Flag("Enabled", false)};
-constexpr EventDescription kTimerEvents[] = {{"OnTimer", HandlerOf<TTimer, &TTimer::OnTimer>}};
+constexpr std::array kTimerKeys = {TSize("Interval", 1000), Flag("Enabled", false)};
+constexpr TEventDescription kTimerEvents[] = {{"OnTimer", HandlerOf<TTimer, &TTimer::OnTimer>}};
 
-constexpr ComponentKind kForm{
+constexpr TComponentKind kForm{
     .name = "Form", .keys = kFormKeys, .events = kFormEvents, .window = true};
-constexpr ComponentKind kLabel{
+constexpr TComponentKind kLabel{
     .name = "Label", .keys = kLabelKeys, .makeControl = NewControl<TLabel>};
-constexpr ComponentKind kEdit{
+constexpr TComponentKind kEdit{
     .name = "Edit", .keys = kEditKeys, .makeControl = NewControl<TEdit>, .takesKeyboard = true};
-constexpr ComponentKind kButton{.name = "Button",
-                                .keys = kButtonKeys,
-                                .events = kButtonEvents,
-                                .makeControl = NewControl<TButton>,
-                                .takesKeyboard = true};
-constexpr ComponentKind kImage{
+constexpr TComponentKind kButton{.name = "Button",
+                                 .keys = kButtonKeys,
+                                 .events = kButtonEvents,
+                                 .makeControl = NewControl<TButton>,
+                                 .takesKeyboard = true};
+constexpr TComponentKind kImage{
     .name = "Image", .keys = kImageKeys, .makeControl = NewControl<TImage>, .holdsControls = true};
-constexpr ComponentKind kTimer{.name = "Timer",
-                               .keys = kTimerKeys,
-                               .events = kTimerEvents,
-                               .makeComponent = NewComponent<TTimer>};
+constexpr TComponentKind kTimer{.name = "Timer",
+                                .keys = kTimerKeys,
+                                .events = kTimerEvents,
+                                .makeComponent = NewComponent<TTimer>};
 
-constexpr const ComponentKind* kKinds[] = {&kForm, &kLabel, &kEdit, &kButton, &kImage, &kTimer};
+constexpr const TComponentKind* kKinds[] = {&kForm, &kLabel, &kEdit, &kButton, &kImage, &kTimer};
 
 }  // namespace
 
-std::span<const ComponentKind* const> ComponentKinds() {
+std::span<const TComponentKind* const> ComponentKinds() {
   return kKinds;
 }
 
-const ComponentKind* FindKind(std::string_view name) {
+const TComponentKind* FindKind(std::string_view name) {
   const auto it = std::find_if(std::begin(kKinds), std::end(kKinds),
-                               [name](const ComponentKind* kind) { return kind->name == name; });
+                               [name](const TComponentKind* kind) { return kind->name == name; });
   return it == std::end(kKinds) ? nullptr : *it;
 }
 

@@ -10,9 +10,9 @@
 namespace platform {
 
 // Every kind, the window's first.
-std::span<const ComponentKind* const> ComponentKinds();
+std::span<const TComponentKind* const> ComponentKinds();
 
 // The kind a layout names `name` (Kind=Button), or null.
-const ComponentKind* FindKind(std::string_view name);
+const TComponentKind* FindKind(std::string_view name);
 
 }  // namespace platform

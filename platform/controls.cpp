@@ -21,7 +21,7 @@ void ForgetWidget(GtkWidget*, gpointer slot) noexcept {
 
 // ---- TControl ----
 
-TControl::TControl(TComponentHost& owner, const ComponentLayout& layout, GtkWidget* widget,
+TControl::TControl(TComponentHost& owner, const TComponentLayout& layout, GtkWidget* widget,
                    std::int32_t areaWidth, std::int32_t areaHeight)
     : TComponent(owner, layout.name),
       widget_(widget),
@@ -54,7 +54,7 @@ TRect TControl::Place(std::int32_t areaWidth, std::int32_t areaHeight) {
 
 // ---- TLabel ----
 
-TLabel::TLabel(TComponentHost& owner, const ComponentLayout& layout, std::int32_t areaWidth,
+TLabel::TLabel(TComponentHost& owner, const TComponentLayout& layout, std::int32_t areaWidth,
                std::int32_t areaHeight)
     : TControl(owner, layout, gtk_label_new(layout.Property("Caption").c_str()), areaWidth,
                areaHeight) {
@@ -76,7 +76,7 @@ TRect TLabel::Place(std::int32_t areaWidth, std::int32_t areaHeight) {
 
 // ---- TEdit ----
 
-TEdit::TEdit(TComponentHost& owner, const ComponentLayout& layout, std::int32_t areaWidth,
+TEdit::TEdit(TComponentHost& owner, const TComponentLayout& layout, std::int32_t areaWidth,
              std::int32_t areaHeight)
     : TControl(owner, layout, gtk_entry_new(), areaWidth, areaHeight) {
   SetText(layout.Property("Text"));
@@ -104,7 +104,7 @@ void ButtonClicked(GtkButton*, gpointer self) noexcept {
 }
 }  // namespace
 
-TButton::TButton(TComponentHost& owner, const ComponentLayout& layout, std::int32_t areaWidth,
+TButton::TButton(TComponentHost& owner, const TComponentLayout& layout, std::int32_t areaWidth,
                  std::int32_t areaHeight)
     : TControl(owner, layout, gtk_button_new_with_label(layout.Property("Caption").c_str()),
                areaWidth, areaHeight) {

@@ -52,21 +52,21 @@ class TControl : public TComponent {
   virtual graphics::TRect Place(std::int32_t areaWidth, std::int32_t areaHeight);
 
  protected:
-  TControl(TComponentHost& owner, const ComponentLayout& layout, GtkWidget* widget,
+  TControl(TComponentHost& owner, const TComponentLayout& layout, GtkWidget* widget,
            std::int32_t areaWidth, std::int32_t areaHeight);
 
   GtkWidget* widget_;  // null once the toolkit has destroyed it
   graphics::TRect bounds_;
 
  private:
-  Anchors anchors_;
+  TAnchors anchors_;
   std::int32_t marginRight_, marginBottom_;  // design distances from the area's far edges
   TSignalConnection destroyHandler_;
 };
 
 class TLabel : public TControl {
  public:
-  TLabel(TComponentHost& owner, const ComponentLayout& layout, std::int32_t areaWidth,
+  TLabel(TComponentHost& owner, const TComponentLayout& layout, std::int32_t areaWidth,
          std::int32_t areaHeight);
   std::string Caption() const;
   // Labels size themselves to their text.
@@ -75,7 +75,7 @@ class TLabel : public TControl {
 
 class TEdit : public TControl {
  public:
-  TEdit(TComponentHost& owner, const ComponentLayout& layout, std::int32_t areaWidth,
+  TEdit(TComponentHost& owner, const TComponentLayout& layout, std::int32_t areaWidth,
         std::int32_t areaHeight);
   std::string Text() const;
   void SetText(const std::string& text);
@@ -85,7 +85,7 @@ class TEdit : public TControl {
 
 class TButton : public TControl {
  public:
-  TButton(TComponentHost& owner, const ComponentLayout& layout, std::int32_t areaWidth,
+  TButton(TComponentHost& owner, const TComponentLayout& layout, std::int32_t areaWidth,
           std::int32_t areaHeight);
   std::string Caption() const;
   TNotifyEvent OnClick;

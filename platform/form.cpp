@@ -17,7 +17,7 @@ using graphics::TRect;
 // A surface controls are placed on: the window's client area, or a control of a kind that holds
 // the controls lying on it (a picture). Its controls are laid out by their anchors whenever it
 // gets a new size.
-struct Area {
+struct TArea {
   GtkWidget* box;
   TControl* holder;  // null for the client area
   std::vector<TControl*> controls;
@@ -26,7 +26,7 @@ struct Area {
 namespace {
 
 void LayOutArea(GtkWidget* box, const GtkAllocation* allocation, gpointer data) noexcept {
-  const auto* area = static_cast<const Area*>(data);
+  const auto* area = static_cast<const TArea*>(data);
   // Children of a box without a window of its own are placed in its parent's coordinates.
   const bool ownWindow = gtk_widget_get_has_window(box);
   const int originX = ownWindow ? 0 : allocation->x, originY = ownWindow ? 0 : allocation->y;
@@ -56,7 +56,7 @@ bool Contains(const TRect& outer, const TRect& inner) {
 
 }  // namespace
 
-TForm::TForm(TFormHost& app, FormLayout layout)
+TForm::TForm(TFormHost& app, TFormLayout layout)
     : TComponent(*this, layout.form.name), app_(app), layout_(std::move(layout)) {
   window_.reset(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   // The window's own widgets go when it does; the window goes when the form does.
@@ -115,13 +115,13 @@ void TForm::Dispatch(const TNotifyEvent& handler) noexcept {
   app_.Dispatch(handler);
 }
 
-void TForm::WindowDestroy::operator()(GtkWidget* window) const noexcept {
+void TForm::TWindowDestroy::operator()(GtkWidget* window) const noexcept {
   gtk_widget_destroy(window);
   g_object_unref(window);
 }
 
 void TForm::ApplyWindowProperties() {
-  const ComponentLayout& form = layout_.form;
+  const TComponentLayout& form = layout_.form;
   GtkWindow* window = GTK_WINDOW(window_.get());
   gtk_window_set_title(window, form.Property("Caption").c_str());
   gtk_window_set_default_size(window, form.IntProperty("ClientWidth"),
@@ -156,27 +156,27 @@ void TForm::ApplyWindowProperties() {
 }
 
 void TForm::Build() {
-  const FormLayout& layout = layout_;
+  const TFormLayout& layout = layout_;
   const std::int32_t clientWidth = layout.form.IntProperty("ClientWidth");
   const std::int32_t clientHeight = layout.form.IntProperty("ClientHeight");
-  auto client = std::make_unique<Area>(Area{anchor_box_new(FALSE), nullptr, {}});
+  auto client = std::make_unique<TArea>(TArea{anchor_box_new(FALSE), nullptr, {}});
   gtk_container_add(GTK_CONTAINER(window_.get()), client->box);
   gtk_widget_show(client->box);
   areas_.push_back(std::move(client));
 
   std::vector<std::pair<std::int32_t, GtkWidget*>> tabOrder;
-  for (const ComponentLayout& c : layout.components) {
-    if (!c.kind) throw LayoutError(c.name + ": of no kind");
-    const ComponentKind& kind = *c.kind;
+  for (const TComponentLayout& c : layout.components) {
+    if (!c.kind) throw TLayoutError(c.name + ": of no kind");
+    const TComponentKind& kind = *c.kind;
     if (kind.makeComponent) {
       components_.push_back(kind.makeComponent(*this, c));
       continue;
     }
-    if (!kind.makeControl) throw LayoutError(c.name + ": a window inside a window");
+    if (!kind.makeControl) throw TLayoutError(c.name + ": a window inside a window");
 
     // A control lying wholly on an earlier holder is drawn over it: it goes inside.
     const TRect bounds = c.Bounds();
-    Area* area = areas_.front().get();
+    TArea* area = areas_.front().get();
     for (auto it = areas_.rbegin(); it != areas_.rend(); ++it)
       if ((*it)->holder && Contains((*it)->holder->BoundsRect(), bounds)) {
         area = it->get();
@@ -184,7 +184,7 @@ void TForm::Build() {
       }
     const TRect origin = area->holder ? area->holder->BoundsRect() : TRect{};
     const std::int32_t left = bounds.Left - origin.Left, top = bounds.Top - origin.Top;
-    ComponentLayout local = c;
+    TComponentLayout local = c;
     local.values["Left"] = left;
     local.values["Top"] = top;
     const std::int32_t areaWidth = area->holder ? origin.Width() : clientWidth;
@@ -194,7 +194,7 @@ void TForm::Build() {
     gtk_fixed_put(GTK_FIXED(area->box), control->Widget(), left, top);
     area->controls.push_back(control.get());
     if (kind.holdsControls)
-      areas_.push_back(std::make_unique<Area>(Area{control->Widget(), control.get(), {}}));
+      areas_.push_back(std::make_unique<TArea>(TArea{control->Widget(), control.get(), {}}));
     if (c.Has("TabOrder")) tabOrder.emplace_back(c.IntProperty("TabOrder"), control->Widget());
     components_.push_back(std::move(control));
   }
@@ -202,7 +202,7 @@ void TForm::Build() {
 
   // Keyboard focus moves through the controls in their tab order, starting at the first.
   std::sort(tabOrder.begin(), tabOrder.end());
-  ListPtr chain;
+  TListPtr chain;
   for (auto it = tabOrder.rbegin(); it != tabOrder.rend(); ++it)
     chain.reset(g_list_prepend(chain.release(), it->second));
   if (chain) {
@@ -211,7 +211,7 @@ void TForm::Build() {
   }
 
   // A label tells assistive technology which field it names.
-  for (const ComponentLayout& c : layout.components) {
+  for (const TComponentLayout& c : layout.components) {
     if (!c.Has("FocusControl")) continue;
     const std::string target = c.Property("FocusControl");
     if (target.empty()) continue;
@@ -223,29 +223,29 @@ void TForm::Build() {
 }
 
 void TForm::Bind(const TFormBindings& bindings) {
-  const FormLayout& layout = layout_;
+  const TFormLayout& layout = layout_;
   const std::string where = layout.form.name + ": ";
-  if (bound_) throw LayoutError(where + "bound twice");
+  if (bound_) throw TLayoutError(where + "bound twice");
   bound_ = true;
   for (const auto& member : bindings.members_) {
     TComponent* component = FindComponent(member.name);
-    if (!component) throw LayoutError(where + "no component " + member.name + " in the layout");
-    if (!member.bind(component)) throw LayoutError(where + member.name + " is of another kind");
+    if (!component) throw TLayoutError(where + "no component " + member.name + " in the layout");
+    if (!member.bind(component)) throw TLayoutError(where + member.name + " is of another kind");
   }
 
   std::map<std::string, const TNotifyEvent*> handlers;
   for (const auto& h : bindings.handlers_)
     if (!handlers.emplace(h.name, &h.handler).second)
-      throw LayoutError(where + "handler " + h.name + " offered twice");
+      throw TLayoutError(where + "handler " + h.name + " offered twice");
   std::set<std::string> used;
-  auto connect = [&](const ComponentLayout& c, TComponent& component) {
+  auto connect = [&](const TComponentLayout& c, TComponent& component) {
     // The window's own events are told by the window's name alone.
     const std::string at = &c == &layout.form ? where : where + c.name + ": ";
     for (const auto& [event, name] : c.events) {
-      const EventDescription* description = c.kind->FindEvent(event);
-      if (!description) throw LayoutError(at + "unknown event " + event);
+      const TEventDescription* description = c.kind->FindEvent(event);
+      if (!description) throw TLayoutError(at + "unknown event " + event);
       auto it = handlers.find(name);
-      if (it == handlers.end()) throw LayoutError(at + "no handler named " + name);
+      if (it == handlers.end()) throw TLayoutError(at + "no handler named " + name);
       used.insert(name);
       description->handler(component) = *it->second;
     }
@@ -254,7 +254,7 @@ void TForm::Bind(const TFormBindings& bindings) {
   for (std::size_t i = 0; i < layout.components.size(); ++i)
     connect(layout.components[i], *components_[i]);
   for (const auto& h : bindings.handlers_)
-    if (!used.contains(h.name)) throw LayoutError(where + "handler " + h.name + " is never used");
+    if (!used.contains(h.name)) throw TLayoutError(where + "handler " + h.name + " is never used");
 }
 
 void TForm::Show() {
@@ -287,7 +287,7 @@ void TForm::CentreOnScreen() {
   gtk_window_get_size(window, &width, &height);
   GdkScreen* screen = gtk_window_get_screen(window);
   GtkWindow* beside = nullptr;
-  const ListPtr toplevels(gtk_window_list_toplevels());
+  const TListPtr toplevels(gtk_window_list_toplevels());
   for (GList* l = toplevels.get(); l; l = l->next) {
     auto* other = static_cast<GtkWindow*>(l->data);
     if (other == window || !gtk_widget_get_visible(GTK_WIDGET(other)) ||

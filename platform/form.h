@@ -23,7 +23,7 @@ typedef struct _GdkEventExpose GdkEventExpose;
 
 namespace platform {
 
-struct Area;
+struct TArea;
 
 // No X window can be larger than SHRT_MAX pixels a side, and that includes the frame a window
 // manager puts around ours. Asked for a client that leaves no room for the frame, openbox still
@@ -54,16 +54,16 @@ class TFormBindings {
 
  private:
   friend class TForm;
-  struct MemberBinding {
+  struct TMemberBinding {
     std::string name;
     std::function<bool(TComponent*)> bind;
   };
-  struct HandlerBinding {
+  struct THandlerBinding {
     std::string name;
     TNotifyEvent handler;
   };
-  std::vector<MemberBinding> members_;
-  std::vector<HandlerBinding> handlers_;
+  std::vector<TMemberBinding> members_;
+  std::vector<THandlerBinding> handlers_;
 };
 
 // The window is the host of its components: their handlers go through it to the application.
@@ -98,14 +98,14 @@ class TForm : public TComponentHost, public TComponent {
   TComponent* FindComponent(const std::string& name) const;
   GtkWidget* Window() const { return window_.get(); }
   // The layout the window was built from.
-  const FormLayout& Layout() const { return layout_; }
+  const TFormLayout& Layout() const { return layout_; }
 
   TNotifyEvent OnShow;
 
  protected:
   // First phase: builds the window and its components from `layout`. Throws LayoutError when
   // the layout cannot be built; nothing is left behind.
-  TForm(TFormHost& app, FormLayout layout);
+  TForm(TFormHost& app, TFormLayout layout);
 
   // Second phase, from the window class's constructor: points the members `bindings` offers at
   // their components and sets the handler each event of the layout names, where the event's
@@ -114,7 +114,7 @@ class TForm : public TComponentHost, public TComponent {
   void Bind(const TFormBindings& bindings);
 
  private:
-  struct WindowDestroy {
+  struct TWindowDestroy {
     void operator()(GtkWidget* window) const noexcept;
   };
 
@@ -126,11 +126,11 @@ class TForm : public TComponentHost, public TComponent {
   static int RunAfterPaint(void* self) noexcept;
 
   TFormHost& app_;
-  FormLayout layout_;
+  TFormLayout layout_;
   // Destroyed in the reverse order: the components let go of their widgets, then the window
   // goes with them, then the areas its boxes laid out.
-  std::vector<std::unique_ptr<Area>> areas_;
-  std::unique_ptr<GtkWidget, WindowDestroy> window_;
+  std::vector<std::unique_ptr<TArea>> areas_;
+  std::unique_ptr<GtkWidget, TWindowDestroy> window_;
   std::vector<std::unique_ptr<TComponent>> components_;
   bool bound_ = false;
   bool centre_ = false;

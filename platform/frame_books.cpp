@@ -43,7 +43,7 @@ bool TBytesInFlight::OverBudget() const {
 
 std::vector<unsigned> TBytesInFlight::Awaited() const {
   std::vector<unsigned> answers;
-  for (const Frame& frame : frames_) answers.push_back(frame.answer);
+  for (const TFrame& frame : frames_) answers.push_back(frame.answer);
   return answers;
 }
 

@@ -81,13 +81,13 @@ class TBytesInFlight {
   std::vector<unsigned> Awaited() const;
 
  private:
-  struct Frame {
+  struct TFrame {
     unsigned answer;
     std::size_t bytes;
   };
   std::size_t budget_;
-  std::deque<Frame> frames_;  // not known to be handled, oldest first
-  std::size_t bytes_ = 0;     // theirs
+  std::deque<TFrame> frames_;  // not known to be handled, oldest first
+  std::size_t bytes_ = 0;      // theirs
 };
 
 // The bytes of the image that a request to put `r` carries at `bitsPerPixel`: rows padded to

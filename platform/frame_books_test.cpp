@@ -95,28 +95,28 @@ TEST(ImagePair, NoTurnToAnImageTheServerStillReads) {
 
 // A sequence of frames sent, each row one step: what is then to be polled for or waited for.
 TEST(BytesInFlight, WaitsOnlyWhileTheFramesBeforeTheLastExceedTheBudget) {
-  struct Step {
+  struct TStep {
     enum { kSent, kHandled } what;
     std::size_t bytes;
     std::optional<unsigned> oldest;
     bool overBudget;
   };
-  const Step steps[] = {
-      {Step::kSent, 60, std::nullopt, false},  // the frame last sent is never waited for
-      {Step::kSent, 60, 1u, false},            // 60 before it: within 100
-      {Step::kSent, 60, 1u, true},             // 120 before it
-      {Step::kHandled, 0, 2u, false},          // 60 before it again
-      {Step::kHandled, 0, std::nullopt, false},
-      {Step::kSent, 5000, 3u, false},  // however large, the last frame alone is no wait
-      {Step::kSent, 1, 3u, true},
-      {Step::kHandled, 0, 4u, true},  // 5000 before the last
-      {Step::kHandled, 0, std::nullopt, false},
+  const TStep steps[] = {
+      {TStep::kSent, 60, std::nullopt, false},  // the frame last sent is never waited for
+      {TStep::kSent, 60, 1u, false},            // 60 before it: within 100
+      {TStep::kSent, 60, 1u, true},             // 120 before it
+      {TStep::kHandled, 0, 2u, false},          // 60 before it again
+      {TStep::kHandled, 0, std::nullopt, false},
+      {TStep::kSent, 5000, 3u, false},  // however large, the last frame alone is no wait
+      {TStep::kSent, 1, 3u, true},
+      {TStep::kHandled, 0, 4u, true},  // 5000 before the last
+      {TStep::kHandled, 0, std::nullopt, false},
   };
   TBytesInFlight books(100);
   unsigned answer = 0;
   int index = 0;
-  for (const Step& step : steps) {
-    if (step.what == Step::kSent)
+  for (const TStep& step : steps) {
+    if (step.what == TStep::kSent)
       books.Sent(++answer, step.bytes);
     else
       books.Handled();
@@ -128,12 +128,12 @@ TEST(BytesInFlight, WaitsOnlyWhileTheFramesBeforeTheLastExceedTheBudget) {
 }
 
 TEST(RequestBytes, RowsArePaddedTo32Bits) {
-  struct Case {
+  struct TCase {
     TRect r;
     int bitsPerPixel;
     std::size_t bytes;
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {{0, 0, 874, 607}, 32, 874u * 4 * 607},
       {{0, 0, 874, 607}, 1, 112u * 607},  // 874 bits in 28 words
       {{8, 3, 9, 5}, 1, 4u * 2},          // a single pixel a row still takes a word
@@ -141,7 +141,7 @@ TEST(RequestBytes, RowsArePaddedTo32Bits) {
       {{0, 0, 5, 2}, 16, 12u * 2},
       {{5, 5, 5, 9}, 32, 0u},
   };
-  for (const Case& c : cases)
+  for (const TCase& c : cases)
     EXPECT_EQ(RequestBytes(c.r, c.bitsPerPixel), c.bytes)
         << c.r.Width() << " x " << c.r.Height() << " at " << c.bitsPerPixel;
 }

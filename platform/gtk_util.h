@@ -14,31 +14,31 @@
 
 namespace platform {
 
-using RegionPtr = std::unique_ptr<GdkRegion, FreedBy<gdk_region_destroy>>;
-using EventPtr = std::unique_ptr<GdkEvent, FreedBy<gdk_event_free>>;
-using CursorPtr = std::unique_ptr<GdkCursor, FreedBy<gdk_cursor_unref>>;
-using PixbufPtr = ObjectPtr<GdkPixbuf>;
+using TRegionPtr = std::unique_ptr<GdkRegion, TFreedBy<gdk_region_destroy>>;
+using TEventPtr = std::unique_ptr<GdkEvent, TFreedBy<gdk_event_free>>;
+using TCursorPtr = std::unique_ptr<GdkCursor, TFreedBy<gdk_cursor_unref>>;
+using TPixbufPtr = TObjectPtr<GdkPixbuf>;
 
 // The rectangles `region` is made of.
 inline std::vector<GdkRectangle> RectanglesOf(const GdkRegion* region) {
-  GFreePtr<GdkRectangle> rectangles;
+  TGFreePtr<GdkRectangle> rectangles;
   gint count = 0;
-  gdk_region_get_rectangles(region, OutPtr(rectangles), &count);
+  gdk_region_get_rectangles(region, TOutPtr(rectangles), &count);
   return std::vector<GdkRectangle>(rectangles.get(), rectangles.get() + count);
 }
 
 // Decodes an embedded PNG. The type is named rather than guessed, since guessing needs the
 // desktop's MIME database, which a program that ships its pictures must not depend on.
-inline PixbufPtr LoadPng(const std::string& resourcePath) {
+inline TPixbufPtr LoadPng(const std::string& resourcePath) {
   const std::string bytes = LoadResource(resourcePath);
-  ErrorPtr error;
-  const ObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", OutPtr(error)));
+  TErrorPtr error;
+  const TObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", TOutPtr(error)));
   if (loader &&
       gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()),
-                              bytes.size(), OutPtr(error)) &&
-      gdk_pixbuf_loader_close(loader.get(), OutPtr(error))) {
+                              bytes.size(), TOutPtr(error)) &&
+      gdk_pixbuf_loader_close(loader.get(), TOutPtr(error))) {
     GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
-    return PixbufPtr(GDK_PIXBUF(g_object_ref(pixbuf)));
+    return TPixbufPtr(GDK_PIXBUF(g_object_ref(pixbuf)));
   }
   if (loader) gdk_pixbuf_loader_close(loader.get(), nullptr);  // the loader wants closing
   throw std::runtime_error("picture " + resourcePath + ": " + MessageOr(error, "?"));

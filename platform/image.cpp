@@ -34,8 +34,8 @@ namespace {
 constexpr char kTraceDomain[] = "orvanto-picture";
 
 bool Tracing() {
-  static const bool tracing = !g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, kTraceDomain);
-  return tracing;
+  static const bool kTracing = !g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, kTraceDomain);
+  return kTracing;
 }
 
 // Straight to stderr with the monotonic time in milliseconds (GLib's own writer would print
@@ -64,13 +64,13 @@ void DrawConverted(GdkWindow* window, GdkGC* gc, const TBitmap& bitmap, const TR
 
 }  // namespace
 
-TImage::TImage(TComponentHost& owner, const ComponentLayout& layout, std::int32_t areaWidth,
+TImage::TImage(TComponentHost& owner, const TComponentLayout& layout, std::int32_t areaWidth,
                std::int32_t areaHeight)
     : TControl(owner, layout, anchor_box_new(TRUE), areaWidth, areaHeight),
       bitmap_(layout.BoolProperty("BlackWhite") ? graphics::TBitmapFormat::kBlackWhite
                                                 : graphics::TBitmapFormat::kColors) {
   accessible_ = std::make_unique<TPictureAccessible>(widget_, [this] {
-    return TPictureAccessible::Size{bitmap_.Width(), bitmap_.Height()};
+    return TPictureAccessible::TSize{bitmap_.Width(), bitmap_.Height()};
   });
   // The bitmap is the double buffer: painting it straight to the window is several times
   // faster than letting the toolkit buffer every repaint once more.
@@ -183,7 +183,7 @@ void TImage::Show(const TBitmapChange& change) {
 
   // Parts of the control the picture no longer covers, and controls lying on the picture,
   // are the expose handler's.
-  const bool covered = ListPtr(gtk_container_get_children(GTK_CONTAINER(widget_))) != nullptr;
+  const bool covered = TListPtr(gtk_container_get_children(GTK_CONTAINER(widget_))) != nullptr;
   std::vector<TRect> outside;
   for (const TRect& r : change.repaint)
     if (r.Right > picture.Right || r.Bottom > picture.Bottom) outside.push_back(r);
@@ -224,10 +224,10 @@ int TImage::Exposed(GtkWidget* widget, GdkEventExpose* event, void* self) noexce
   if (frame) frame->Put(window, parts);
 
   // Whatever the picture does not cover shows the window background.
-  RegionPtr background(gdk_region_copy(event->region));
+  TRegionPtr background(gdk_region_copy(event->region));
   if (!picture.IsEmpty()) {
     const GdkRectangle covered{0, 0, picture.Right, picture.Bottom};
-    RegionPtr coveredRegion(gdk_region_rectangle(&covered));
+    TRegionPtr coveredRegion(gdk_region_rectangle(&covered));
     gdk_region_subtract(background.get(), coveredRegion.get());
   }
   for (const GdkRectangle& r : RectanglesOf(background.get()))
@@ -237,7 +237,7 @@ int TImage::Exposed(GtkWidget* widget, GdkEventExpose* event, void* self) noexce
 }
 
 void TImage::LoadPicture(const std::string& resourcePath) {
-  const PixbufPtr picture = LoadPng(resourcePath);
+  const TPixbufPtr picture = LoadPng(resourcePath);
   GdkPixbuf* pixbuf = picture.get();
   const int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
   const int channels = gdk_pixbuf_get_n_channels(pixbuf), stride = gdk_pixbuf_get_rowstride(pixbuf);

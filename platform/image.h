@@ -28,7 +28,7 @@ class TPictureAccessible;
 // placed inside a picture are drawn over it.
 class TImage : public TControl {
  public:
-  TImage(TComponentHost& owner, const ComponentLayout& layout, std::int32_t areaWidth,
+  TImage(TComponentHost& owner, const TComponentLayout& layout, std::int32_t areaWidth,
          std::int32_t areaHeight);
   ~TImage() override;
 

@@ -20,9 +20,9 @@
 namespace platform {
 
 // `source` names the layout in error messages.
-FormLayout ParseLayout(std::string_view source, std::string_view text);
+TFormLayout ParseLayout(std::string_view source, std::string_view text);
 
 // The layout embedded in the program at `resourcePath`.
-FormLayout LoadLayout(const std::string& resourcePath);
+TFormLayout LoadLayout(const std::string& resourcePath);
 
 }  // namespace platform

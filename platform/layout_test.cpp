@@ -16,7 +16,7 @@ namespace platform {
 namespace {
 
 TEST(ParseLayout, ReadsComponentsInOrderWithTheirProperties) {
-  const FormLayout layout = ParseLayout("test", R"(
+  const TFormLayout layout = ParseLayout("test", R"(
 # a comment
 [frm]
 Kind=Form
@@ -62,37 +62,37 @@ OnTimer=tmrTimer
   EXPECT_EQ(layout.form.IntProperty("ClientWidth"), 880);
   EXPECT_EQ(layout.form.events.at("OnShow"), "FormShow");
   ASSERT_EQ(layout.components.size(), 4u);
-  const ComponentLayout& txt = layout.components[1];
+  const TComponentLayout& txt = layout.components[1];
   EXPECT_EQ(txt.kind, FindKind("Edit"));
   EXPECT_EQ(txt.name, "txt");
   EXPECT_EQ(txt.Bounds(), (graphics::TRect{8, 28, 88, 49}));
   EXPECT_EQ(txt.Property("Text"), "60");
   EXPECT_EQ(txt.IntProperty("TabOrder"), 1);
-  EXPECT_EQ(txt.AnchorsProperty("Anchors"), (Anchors{true, true, false, false}));
-  EXPECT_EQ(layout.components[2].AnchorsProperty("Anchors"), (Anchors{true, true, true, true}));
+  EXPECT_EQ(txt.AnchorsProperty("Anchors"), (TAnchors{true, true, false, false}));
+  EXPECT_EQ(layout.components[2].AnchorsProperty("Anchors"), (TAnchors{true, true, true, true}));
   EXPECT_EQ(layout.components[3].IntProperty("Interval"), 1000);
   EXPECT_FALSE(layout.components[3].BoolProperty("Enabled"));
   EXPECT_EQ(layout.components[0].Property("FocusControl"), "txt");
 }
 
-const ComponentLayout& Named(const FormLayout& layout, const std::string& name) {
+const TComponentLayout& Named(const TFormLayout& layout, const std::string& name) {
   if (layout.form.name == name) return layout.form;
-  for (const ComponentLayout& c : layout.components)
+  for (const TComponentLayout& c : layout.components)
     if (c.name == name) return c;
   throw std::out_of_range("no component " + name);
 }
 
 // What a layout leaves out is its kind's default, the same for every reader.
 TEST(ParseLayout, KeysLeftOutAreTheirKindsDefaults) {
-  const FormLayout layout = ParseLayout("test",
-                                        "[f]\nKind=Form\n[l]\nKind=Label\n[b]\nKind=Button\n"
-                                        "[i]\nKind=Image\n[t]\nKind=Timer\n");
-  struct Case {
+  const TFormLayout layout = ParseLayout("test",
+                                         "[f]\nKind=Form\n[l]\nKind=Label\n[b]\nKind=Button\n"
+                                         "[i]\nKind=Image\n[t]\nKind=Timer\n");
+  struct TCase {
     const char* component;
     const char* key;
-    LayoutValue value;
+    TLayoutValue value;
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {"f", "Caption", std::string()},
       {"f", "ClientWidth", 200},
       {"f", "ClientHeight", 200},
@@ -109,15 +109,15 @@ TEST(ParseLayout, KeysLeftOutAreTheirKindsDefaults) {
       {"l", "FocusControl", std::string()},
       {"b", "Left", 0},
       {"b", "Height", 0},
-      {"b", "Anchors", Anchors{true, true, false, false}},
+      {"b", "Anchors", TAnchors{true, true, false, false}},
       {"b", "Caption", std::string()},
       {"i", "Picture", std::string()},
       {"i", "BlackWhite", false},
       {"t", "Interval", 1000},
       {"t", "Enabled", false},
   };
-  for (const Case& c : cases) {
-    const ComponentLayout& component = Named(layout, c.component);
+  for (const TCase& c : cases) {
+    const TComponentLayout& component = Named(layout, c.component);
     EXPECT_TRUE(component.values.empty()) << c.component;
     EXPECT_TRUE(component.Has(c.key)) << c.component << "." << c.key;
     EXPECT_EQ(component.Value(c.key), c.value) << c.component << "." << c.key;
@@ -132,13 +132,13 @@ TEST(ParseLayout, KeysLeftOutAreTheirKindsDefaults) {
 // A reader asking a component for what its kind does not have, or for a value as another type,
 // is told at once; so is one given a layout made by hand that no layout file can say.
 TEST(ParseLayout, AskingForWhatAKindDoesNotHaveIsAnError) {
-  const FormLayout layout =
+  const TFormLayout layout =
       ParseLayout("test", "[f]\nKind=Form\n[b]\nKind=Button\nCaption=Avvio\n[t]\nKind=Timer\n");
-  ComponentLayout form = layout.form;
+  TComponentLayout form = layout.form;
   form.values["Position"] = std::string("Middle");
   form.values["ClientWidth"] = true;
-  const ComponentLayout& button = Named(layout, "b");
-  const ComponentLayout& timer = Named(layout, "t");
+  const TComponentLayout& button = Named(layout, "b");
+  const TComponentLayout& timer = Named(layout, "t");
   const std::pair<const char*, std::function<void()>> cases[] = {
       {"a key of another kind", [&] { timer.IntProperty("Left"); }},
       {"a key of no kind", [&] { button.Property("Colour"); }},
@@ -149,9 +149,9 @@ TEST(ParseLayout, AskingForWhatAKindDoesNotHaveIsAnError) {
       {"a choice not offered", [&] { form.Property("Position"); }},
       {"a flag for a number", [&] { form.IntProperty("ClientWidth"); }},
       {"the place of no control", [&] { timer.Bounds(); }},
-      {"a component of no kind", [] { ComponentLayout{}.Property("Caption"); }},
+      {"a component of no kind", [] { TComponentLayout{}.Property("Caption"); }},
   };
-  for (const auto& [what, ask] : cases) EXPECT_THROW(ask(), LayoutError) << what;
+  for (const auto& [what, ask] : cases) EXPECT_THROW(ask(), TLayoutError) << what;
   EXPECT_FALSE(timer.Has("Left"));
   EXPECT_EQ(button.Property("Caption"), "Avvio");
 }
@@ -192,7 +192,7 @@ TEST(ParseLayout, RejectsMalformedLayouts) {
       {"tab order of a label", form + "[l]\nKind=Label\nTabOrder=1\n"},
   };
   for (const auto& [what, text] : cases)
-    EXPECT_THROW(ParseLayout("test", text), LayoutError) << what;
+    EXPECT_THROW(ParseLayout("test", text), TLayoutError) << what;
 }
 
 // A name given for another thing must be of that thing's kind; the refusal names the layout,
@@ -201,12 +201,12 @@ TEST(ParseLayout, RefusesNamesOfTheWrongKind) {
   const std::string form =
       "[f]\nKind=Form\n[txt]\nKind=Edit\n[btn]\nKind=Button\n[img]\nKind=Image\n"
       "[tmr]\nKind=Timer\n[lbl]\nKind=Label\n";
-  struct Case {
+  struct TCase {
     const char* what;
     std::string text;
     const char* message;
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {"label for nothing", form + "[l]\nKind=Label\nFocusControl=txtNone\n",
        "test: l.FocusControl: txtNone does not exist"},
       {"label for a timer", form + "[l]\nKind=Label\nFocusControl=tmr\n",
@@ -226,11 +226,11 @@ TEST(ParseLayout, RefusesNamesOfTheWrongKind) {
       {"window shown to a component", "[f]\nKind=Form\nOnShow=btn\n[btn]\nKind=Button\n",
        "test: f.OnShow: btn is a component, not a handler"},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     try {
       ParseLayout("test", c.text);
       ADD_FAILURE() << c.what << ": accepted";
-    } catch (const LayoutError& e) {
+    } catch (const TLayoutError& e) {
       EXPECT_EQ(std::string(e.what()), c.message) << c.what;
     }
   }
@@ -260,7 +260,7 @@ TEST(ParseLayout, RefusalsNameTheKeyAndWhy) {
     try {
       ParseLayout("test", text);
       ADD_FAILURE() << message << ": accepted";
-    } catch (const LayoutError& e) {
+    } catch (const TLayoutError& e) {
       EXPECT_EQ(std::string(e.what()), message);
     }
   }
@@ -272,7 +272,7 @@ TEST(ComponentKinds, EachKindIsDescribedOnceAndWhole) {
   ASSERT_FALSE(kinds.empty());
   EXPECT_TRUE(kinds.front()->window);
   std::set<std::string_view> kindNames;
-  for (const ComponentKind* kind : kinds) {
+  for (const TComponentKind* kind : kinds) {
     const std::string k(kind->name);
     EXPECT_TRUE(kindNames.insert(kind->name).second) << k << " described twice";
     EXPECT_EQ(FindKind(kind->name), kind) << k;
@@ -283,38 +283,38 @@ TEST(ComponentKinds, EachKindIsDescribedOnceAndWhole) {
         << k;
     EXPECT_TRUE(!kind->holdsControls || kind->makeControl) << k << ": holds controls, no control";
     std::set<std::string_view> names{"Kind"};
-    for (const KeyDescription& key : kind->keys) {
+    for (const TKeyDescription& key : kind->keys) {
       const std::string at = k + "." + std::string(key.name);
       EXPECT_TRUE(names.insert(key.name).second) << at << " twice";
-      const KeyDefault& fallback = key.fallback;
+      const TKeyDefault& fallback = key.fallback;
       switch (key.type) {
-        case ValueType::kNumber:
-        case ValueType::kSize:
+        case TValueType::kNumber:
+        case TValueType::kSize:
           EXPECT_TRUE(std::holds_alternative<std::int32_t>(fallback) ||
                       std::holds_alternative<std::monostate>(fallback))
               << at;
-          if (key.type == ValueType::kSize && std::holds_alternative<std::int32_t>(fallback)) {
+          if (key.type == TValueType::kSize && std::holds_alternative<std::int32_t>(fallback)) {
             EXPECT_GE(std::get<std::int32_t>(fallback), 0) << at;
           }
           break;
-        case ValueType::kFlag:
+        case TValueType::kFlag:
           EXPECT_TRUE(std::holds_alternative<bool>(fallback)) << at;
           break;
-        case ValueType::kAnchors:
-          EXPECT_TRUE(std::holds_alternative<Anchors>(fallback)) << at;
+        case TValueType::kAnchors:
+          EXPECT_TRUE(std::holds_alternative<TAnchors>(fallback)) << at;
           break;
-        case ValueType::kChoice:
+        case TValueType::kChoice:
           ASSERT_FALSE(key.choices.empty()) << at;
           EXPECT_EQ(std::get<std::string_view>(fallback), key.choices.front()) << at;
           break;
-        case ValueType::kText:
-        case ValueType::kKeyboardControl:
+        case TValueType::kText:
+        case TValueType::kKeyboardControl:
           EXPECT_TRUE(std::holds_alternative<std::string_view>(fallback)) << at;
           break;
       }
-      EXPECT_TRUE(key.choices.empty() || key.type == ValueType::kChoice) << at;
+      EXPECT_TRUE(key.choices.empty() || key.type == TValueType::kChoice) << at;
     }
-    for (const EventDescription& event : kind->events) {
+    for (const TEventDescription& event : kind->events) {
       EXPECT_TRUE(names.insert(event.name).second) << k << "." << event.name << " twice";
       EXPECT_NE(event.handler, nullptr) << k << "." << event.name;
     }

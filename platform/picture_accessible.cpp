@@ -10,8 +10,8 @@ namespace {
 
 // Set on the widget of every picture control: its TPictureAccessible.
 GQuark PictureQuark() {
-  static const GQuark quark = g_quark_from_static_string("orvanto-picture-accessible");
-  return quark;
+  static const GQuark kQuark = g_quark_from_static_string("orvanto-picture-accessible");
+  return kQuark;
 }
 
 // The toolkit makes a widget's accessible object with the factory registered for the widget's
@@ -40,8 +40,8 @@ TPictureAccessible* OwnerOf(AtkImage* image) {
 
 void GetImageSize(AtkImage* image, gint* width, gint* height) noexcept {
   const TPictureAccessible* owner = OwnerOf(image);
-  const TPictureAccessible::Size size =
-      owner ? owner->PictureSize() : TPictureAccessible::Size{-1, -1};
+  const TPictureAccessible::TSize size =
+      owner ? owner->PictureSize() : TPictureAccessible::TSize{-1, -1};
   *width = size.width;
   *height = size.height;
 }
@@ -116,10 +116,10 @@ void InitFactoryClass(gpointer klass, gpointer) noexcept {
 }
 
 GType FactoryType() {
-  static const GType type = g_type_register_static_simple(
+  static const GType kType = g_type_register_static_simple(
       ATK_TYPE_OBJECT_FACTORY, "OrvantoPictureAccessibleFactory", sizeof(AtkObjectFactoryClass),
       InitFactoryClass, sizeof(AtkObjectFactory), nullptr, GTypeFlags{});
-  return type;
+  return kType;
 }
 
 // Puts our factory in place for `widgetType`. False when the toolkit's accessibility support
@@ -138,7 +138,7 @@ bool RegisterFactory(GType widgetType) {
 
 }  // namespace
 
-TPictureAccessible::TPictureAccessible(GtkWidget* widget, std::function<Size()> pictureSize)
+TPictureAccessible::TPictureAccessible(GtkWidget* widget, std::function<TSize()> pictureSize)
     : widget_(widget), pictureSize_(std::move(pictureSize)) {
   g_object_add_weak_pointer(G_OBJECT(widget_), reinterpret_cast<gpointer*>(&widget_));
   g_object_set_qdata(G_OBJECT(widget_), PictureQuark(), this);

@@ -13,14 +13,14 @@ namespace platform {
 
 class TPictureAccessible {
  public:
-  struct Size {
+  struct TSize {
     std::int32_t width, height;
   };
 
   // Exposes `widget` as an image of pictureSize() pixels drawn at its top-left corner. Comes
   // before anything asks for the widget's accessible object (its creation is what is changed).
   // Without the toolkit's accessibility support loaded nothing changes and Active() is false.
-  TPictureAccessible(GtkWidget* widget, std::function<Size()> pictureSize);
+  TPictureAccessible(GtkWidget* widget, std::function<TSize()> pictureSize);
   // From here on the widget's accessible object reports no size.
   ~TPictureAccessible();
   TPictureAccessible(const TPictureAccessible&) = delete;
@@ -31,11 +31,11 @@ class TPictureAccessible {
   // Sets the description; assistive technology is told only when it changed.
   void SetDescription(const std::string& description);
 
-  Size PictureSize() const { return pictureSize_(); }
+  TSize PictureSize() const { return pictureSize_(); }
 
  private:
   GtkWidget* widget_;  // null once the toolkit has finalized it
-  std::function<Size()> pictureSize_;
+  std::function<TSize()> pictureSize_;
   bool active_ = false;
 };
 

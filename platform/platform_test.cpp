@@ -23,7 +23,7 @@
 namespace platform {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using TClock = std::chrono::steady_clock;
 using graphics::TRect;
 
 constexpr const char* kLayout = R"(
@@ -58,9 +58,9 @@ Height=145
 Anchors=Top;Left;Right;Bottom
 )";
 
-class TestForm : public TForm {
+class TEstForm : public TForm {
  public:
-  explicit TestForm(TApplication& app, const char* layout = kLayout)
+  explicit TEstForm(TApplication& app, const char* layout = kLayout)
       : TForm(app, ParseLayout("test", layout)) {
     Bind(TFormBindings()
              .Member("tmr", tmr)
@@ -73,23 +73,23 @@ class TestForm : public TForm {
   TTimer* tmr = nullptr;
   TButton* btn = nullptr;
   TImage* img = nullptr;
-  Clock::time_point start = Clock::now();
+  TClock::time_point start = TClock::now();
   std::vector<double> ticks;  // milliseconds after `start`
   std::function<void()> onTick = [] {};
   std::function<void()> onClick = [] {};
 
  private:
   void Tick() {
-    ticks.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    ticks.push_back(std::chrono::duration<double, std::milli>(TClock::now() - start).count());
     onTick();
   }
 };
 
 // Runs the event loop until `done` or the deadline; true if `done` came true.
 bool RunUntil(const std::function<bool()>& done, int milliseconds) {
-  const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+  const auto end = TClock::now() + std::chrono::milliseconds(milliseconds);
   while (!done()) {
-    if (Clock::now() >= end) return false;
+    if (TClock::now() >= end) return false;
     g_main_context_iteration(nullptr, FALSE);
     g_usleep(500);
   }
@@ -99,91 +99,91 @@ void RunFor(int milliseconds) {
   RunUntil([] { return false; }, milliseconds);
 }
 
-class Platform : public ::testing::Test {
+class TPlatform : public ::testing::Test {
  protected:
-  TApplication app;
-  TestForm& form = app.CreateForm<TestForm>();
+  TApplication app_;
+  TEstForm& form_ = app_.CreateForm<TEstForm>();
 };
 
-TEST_F(Platform, TimerTicksAtItsIntervalOnlyWhileEnabled) {
+TEST_F(TPlatform, TimerTicksAtItsIntervalOnlyWhileEnabled) {
   RunFor(250);
-  EXPECT_TRUE(form.ticks.empty()) << "a disabled timer ticked";
-  form.tmr->SetInterval(20);
-  form.start = Clock::now();
-  form.tmr->SetEnabled(true);
-  ASSERT_TRUE(RunUntil([&] { return form.ticks.size() >= 3; }, 5000));
-  EXPECT_GE(form.ticks.front(), 19.0) << "the first tick comes one interval after enabling";
-  form.tmr->SetEnabled(false);
-  const auto seen = form.ticks.size();
+  EXPECT_TRUE(form_.ticks.empty()) << "a disabled timer ticked";
+  form_.tmr->SetInterval(20);
+  form_.start = TClock::now();
+  form_.tmr->SetEnabled(true);
+  ASSERT_TRUE(RunUntil([&] { return form_.ticks.size() >= 3; }, 5000));
+  EXPECT_GE(form_.ticks.front(), 19.0) << "the first tick comes one interval after enabling";
+  form_.tmr->SetEnabled(false);
+  const auto seen = form_.ticks.size();
   RunFor(150);
-  EXPECT_EQ(form.ticks.size(), seen) << "ticked after being disabled";
+  EXPECT_EQ(form_.ticks.size(), seen) << "ticked after being disabled";
 }
 
-TEST_F(Platform, IntervalZeroNeverTicksWhileEnabled) {
-  form.tmr->SetInterval(0);
-  form.tmr->SetEnabled(true);
+TEST_F(TPlatform, IntervalZeroNeverTicksWhileEnabled) {
+  form_.tmr->SetInterval(0);
+  form_.tmr->SetEnabled(true);
   RunFor(200);
-  EXPECT_TRUE(form.ticks.empty());
-  EXPECT_TRUE(form.tmr->Enabled());
+  EXPECT_TRUE(form_.ticks.empty());
+  EXPECT_TRUE(form_.tmr->Enabled());
   // A running timer given 0 stops ticking but stays enabled.
-  form.tmr->SetInterval(10);
-  ASSERT_TRUE(RunUntil([&] { return !form.ticks.empty(); }, 5000));
-  form.tmr->SetInterval(0);
-  const auto seen = form.ticks.size();
+  form_.tmr->SetInterval(10);
+  ASSERT_TRUE(RunUntil([&] { return !form_.ticks.empty(); }, 5000));
+  form_.tmr->SetInterval(0);
+  const auto seen = form_.ticks.size();
   RunFor(150);
-  EXPECT_EQ(form.ticks.size(), seen);
-  EXPECT_TRUE(form.tmr->Enabled());
+  EXPECT_EQ(form_.ticks.size(), seen);
+  EXPECT_TRUE(form_.tmr->Enabled());
 }
 
-TEST_F(Platform, SameIntervalOrEnablingAgainKeepsThePeriod) {
-  form.tmr->SetInterval(400);
-  form.start = Clock::now();
-  form.tmr->SetEnabled(true);
+TEST_F(TPlatform, SameIntervalOrEnablingAgainKeepsThePeriod) {
+  form_.tmr->SetInterval(400);
+  form_.start = TClock::now();
+  form_.tmr->SetEnabled(true);
   RunFor(250);
-  form.tmr->SetInterval(400);
-  form.tmr->SetEnabled(true);
-  ASSERT_TRUE(RunUntil([&] { return !form.ticks.empty(); }, 5000));
+  form_.tmr->SetInterval(400);
+  form_.tmr->SetEnabled(true);
+  ASSERT_TRUE(RunUntil([&] { return !form_.ticks.empty(); }, 5000));
   // Restarting at 250 ms would put the tick at 650 ms.
-  EXPECT_LT(form.ticks.front(), 600.0);
+  EXPECT_LT(form_.ticks.front(), 600.0);
 }
 
-TEST_F(Platform, NewIntervalWhileEnabledRestartsThePeriodFromNow) {
-  form.tmr->SetInterval(400);
-  form.tmr->SetEnabled(true);
+TEST_F(TPlatform, NewIntervalWhileEnabledRestartsThePeriodFromNow) {
+  form_.tmr->SetInterval(400);
+  form_.tmr->SetEnabled(true);
   RunFor(300);
-  form.start = Clock::now();
-  form.tmr->SetInterval(300);
-  ASSERT_TRUE(RunUntil([&] { return !form.ticks.empty(); }, 5000));
+  form_.start = TClock::now();
+  form_.tmr->SetInterval(300);
+  ASSERT_TRUE(RunUntil([&] { return !form_.ticks.empty(); }, 5000));
   // The old period would have ticked 100 ms after the change.
-  EXPECT_GE(form.ticks.front(), 299.0);
+  EXPECT_GE(form_.ticks.front(), 299.0);
 }
 
-TEST_F(Platform, EnablingRepeatedlyNeverStacksSources) {
-  form.tmr->SetInterval(40);
+TEST_F(TPlatform, EnablingRepeatedlyNeverStacksSources) {
+  form_.tmr->SetInterval(40);
   for (int i = 0; i < 5; ++i) {
-    form.tmr->SetEnabled(true);
-    form.tmr->SetEnabled(false);
-    form.tmr->SetEnabled(true);
+    form_.tmr->SetEnabled(true);
+    form_.tmr->SetEnabled(false);
+    form_.tmr->SetEnabled(true);
   }
-  form.start = Clock::now();
+  form_.start = TClock::now();
   RunFor(400);
   // One source ticks at most ~10 times in 400 ms; stacked sources would tick several times more.
-  EXPECT_LE(form.ticks.size(), 11u);
-  EXPECT_GE(form.ticks.size(), 1u);
+  EXPECT_LE(form_.ticks.size(), 11u);
+  EXPECT_GE(form_.ticks.size(), 1u);
 }
 
 // A slow handler does not stretch the period: the tick that fell due meanwhile comes at once,
 // and the ones after it keep the interval instead of catching up in a burst. The handler
 // processes events before it returns, as the board painter does.
-TEST_F(Platform, ALateTickComesAtOnceButMissedTicksAreNotMadeUp) {
-  form.tmr->SetInterval(100);
-  form.onTick = [&] {
-    if (form.ticks.size() == 1) g_usleep(300 * 1000);
-    app.ProcessMessages();
+TEST_F(TPlatform, ALateTickComesAtOnceButMissedTicksAreNotMadeUp) {
+  form_.tmr->SetInterval(100);
+  form_.onTick = [&] {
+    if (form_.ticks.size() == 1) g_usleep(300 * 1000);
+    app_.ProcessMessages();
   };
-  form.tmr->SetEnabled(true);
-  ASSERT_TRUE(RunUntil([&] { return form.ticks.size() >= 4; }, 5000));
-  const auto& t = form.ticks;
+  form_.tmr->SetEnabled(true);
+  ASSERT_TRUE(RunUntil([&] { return form_.ticks.size() >= 4; }, 5000));
+  const auto& t = form_.ticks;
   EXPECT_LT(t[1] - t[0], 360.0) << "the next tick waited a whole period after the slow one";
   // Each tick after the late one comes at a later point of the period's grid, so the second
   // after it comes more than a period later however the machine delays any one of them; three
@@ -191,24 +191,24 @@ TEST_F(Platform, ALateTickComesAtOnceButMissedTicksAreNotMadeUp) {
   EXPECT_GE(t[3] - t[1], 95.0) << "missed ticks were made up in a burst";
 }
 
-TEST_F(Platform, HandlerMayStopOrRetuneItsOwnTimer) {
-  form.tmr->SetInterval(10);
-  form.onTick = [&] { form.tmr->SetEnabled(false); };
-  form.tmr->SetEnabled(true);
+TEST_F(TPlatform, HandlerMayStopOrRetuneItsOwnTimer) {
+  form_.tmr->SetInterval(10);
+  form_.onTick = [&] { form_.tmr->SetEnabled(false); };
+  form_.tmr->SetEnabled(true);
   RunFor(200);
-  EXPECT_EQ(form.ticks.size(), 1u);
+  EXPECT_EQ(form_.ticks.size(), 1u);
 
-  form.ticks.clear();
-  form.onTick = [&] { form.tmr->SetInterval(form.tmr->Interval() + 1); };
-  form.tmr->SetEnabled(true);
-  ASSERT_TRUE(RunUntil([&] { return form.ticks.size() >= 5; }, 5000));
+  form_.ticks.clear();
+  form_.onTick = [&] { form_.tmr->SetInterval(form_.tmr->Interval() + 1); };
+  form_.tmr->SetEnabled(true);
+  ASSERT_TRUE(RunUntil([&] { return form_.ticks.size() >= 5; }, 5000));
 }
 
 TEST(PlatformLifetime, DestroyingAWindowRemovesItsTimers) {
   TApplication app;
   void* timer = nullptr;
   {
-    TestForm form(app);
+    TEstForm form(app);
     form.tmr->SetInterval(1);
     form.tmr->SetEnabled(true);
     RunFor(20);
@@ -227,7 +227,7 @@ TEST(PlatformLifetime, DestroyingAWindowDropsTheWorkAfterItsFirstPaint) {
   TApplication app;
   bool ran = false;
   {
-    TestForm form(app);
+    TEstForm form(app);
     form.AfterFirstPaint([&ran] { ran = true; });
     form.Show();
     ASSERT_TRUE(form.PaintOnScreen(std::chrono::milliseconds(2000)));
@@ -254,7 +254,7 @@ TEST(SignalConnection, DisconnectsOnceAndOnlyWhatIsStillThere) {
   const guint logHandler = g_log_set_handler(
       "GLib-GObject", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL),
       CountWarning, &warnings);
-  const ObjectPtr<GtkWidget> button(GTK_WIDGET(g_object_ref_sink(gtk_button_new())));
+  const TObjectPtr<GtkWidget> button(GTK_WIDGET(g_object_ref_sink(gtk_button_new())));
   int clicks = 0;
   {
     TSignalConnection outer;
@@ -277,7 +277,7 @@ TEST(SignalConnection, DisconnectsOnceAndOnlyWhatIsStillThere) {
     g_object_unref(destroyed);  // finalized here, before the connection goes
   }
   {
-    const ObjectPtr<GtkWidget> destroyed(GTK_WIDGET(g_object_ref_sink(gtk_button_new())));
+    const TObjectPtr<GtkWidget> destroyed(GTK_WIDGET(g_object_ref_sink(gtk_button_new())));
     const TSignalConnection connection =
         Connect(destroyed.get(), "clicked", CountEmission, &clicks);
     gtk_widget_destroy(destroyed.get());  // dropped, still alive when the connection goes
@@ -287,22 +287,22 @@ TEST(SignalConnection, DisconnectsOnceAndOnlyWhatIsStillThere) {
 }
 
 // Answers the error report, once it is up, with the given response; records its text.
-struct ErrorReportAnswerer {
-  explicit ErrorReportAnswerer(int answer) : response(answer) {}
+struct TErrorReportAnswerer {
+  explicit TErrorReportAnswerer(int answer) : response(answer) {}
   int response;
   std::string text;
   bool seen = false;
 
   static gboolean Poll(gpointer self) {
-    auto* a = static_cast<ErrorReportAnswerer*>(self);
-    const ListPtr windows(gtk_window_list_toplevels());
+    auto* a = static_cast<TErrorReportAnswerer*>(self);
+    const TListPtr windows(gtk_window_list_toplevels());
     for (GList* w = windows.get(); w; w = w->next) {
       GtkWindow* window = GTK_WINDOW(w->data);
       const char* title = gtk_window_get_title(window);
       if (GTK_IS_MESSAGE_DIALOG(window) && title && std::string(title) == "Errore" &&
           gtk_widget_get_visible(GTK_WIDGET(window))) {
-        StringPtr text;
-        g_object_get(window, "text", static_cast<gchar**>(OutPtr(text)), nullptr);
+        TStringPtr text;
+        g_object_get(window, "text", static_cast<gchar**>(TOutPtr(text)), nullptr);
         a->text = text ? text.get() : "";
         a->seen = true;
         gtk_dialog_response(GTK_DIALOG(window), a->response);
@@ -312,69 +312,70 @@ struct ErrorReportAnswerer {
   }
 };
 
-TEST_F(Platform, HandlerErrorsAreReportedAndTheUserGoesOn) {
-  ErrorReportAnswerer answer(1);  // "Continua"
-  g_timeout_add(20, ErrorReportAnswerer::Poll, &answer);
-  form.onClick = [] { throw std::runtime_error("Memoria insufficiente per una prova"); };
-  gtk_button_clicked(GTK_BUTTON(form.btn->Widget()));
+TEST_F(TPlatform, HandlerErrorsAreReportedAndTheUserGoesOn) {
+  TErrorReportAnswerer answer(1);  // "Continua"
+  g_timeout_add(20, TErrorReportAnswerer::Poll, &answer);
+  form_.onClick = [] { throw std::runtime_error("Memoria insufficiente per una prova"); };
+  gtk_button_clicked(GTK_BUTTON(form_.btn->Widget()));
   EXPECT_TRUE(answer.seen);
   EXPECT_EQ(answer.text, "Memoria insufficiente per una prova");
-  EXPECT_FALSE(app.Terminated());
+  EXPECT_FALSE(app_.Terminated());
 
   // Allocation failures read as Italian too.
-  ErrorReportAnswerer second(1);
-  g_timeout_add(20, ErrorReportAnswerer::Poll, &second);
-  form.onClick = [] { throw std::bad_alloc(); };
-  gtk_button_clicked(GTK_BUTTON(form.btn->Widget()));
+  TErrorReportAnswerer second(1);
+  g_timeout_add(20, TErrorReportAnswerer::Poll, &second);
+  form_.onClick = [] { throw std::bad_alloc(); };
+  gtk_button_clicked(GTK_BUTTON(form_.btn->Widget()));
   EXPECT_EQ(second.text, "Memoria insufficiente.");
 }
 
-TEST_F(Platform, EndingFromTheErrorReportTerminates) {
-  ErrorReportAnswerer answer(2);  // "Termina"
-  g_timeout_add(20, ErrorReportAnswerer::Poll, &answer);
+TEST_F(TPlatform, EndingFromTheErrorReportTerminates) {
+  TErrorReportAnswerer answer(2);  // "Termina"
+  g_timeout_add(20, TErrorReportAnswerer::Poll, &answer);
   bool after = false;
-  form.onClick = [] { throw std::logic_error("guasto"); };
-  gtk_button_clicked(GTK_BUTTON(form.btn->Widget()));
-  form.onClick = [&] { after = true; };
-  gtk_button_clicked(GTK_BUTTON(form.btn->Widget()));
+  form_.onClick = [] { throw std::logic_error("guasto"); };
+  gtk_button_clicked(GTK_BUTTON(form_.btn->Widget()));
+  form_.onClick = [&] { after = true; };
+  gtk_button_clicked(GTK_BUTTON(form_.btn->Widget()));
   EXPECT_TRUE(answer.seen);
-  EXPECT_TRUE(app.Terminated());
+  EXPECT_TRUE(app_.Terminated());
   EXPECT_FALSE(after) << "a handler ran after the program was told to end";
 }
 
-TEST_F(Platform, ControlsFollowTheirAnchors) {
-  form.Show();
-  ASSERT_TRUE(RunUntil([&] { return form.ClientWidth() == 300; }, 5000));
-  EXPECT_EQ(form.btn->BoundsRect(), (TRect{190, 10, 290, 40}));
-  EXPECT_EQ(form.img->BoundsRect(), (TRect{4, 50, 294, 195}));
+TEST_F(TPlatform, ControlsFollowTheirAnchors) {
+  form_.Show();
+  ASSERT_TRUE(RunUntil([&] { return form_.ClientWidth() == 300; }, 5000));
+  EXPECT_EQ(form_.btn->BoundsRect(), (TRect{190, 10, 290, 40}));
+  EXPECT_EQ(form_.img->BoundsRect(), (TRect{4, 50, 294, 195}));
 
-  gtk_window_resize(GTK_WINDOW(form.Window()), 500, 120);
+  gtk_window_resize(GTK_WINDOW(form_.Window()), 500, 120);
   ASSERT_TRUE(
-      RunUntil([&] { return form.ClientWidth() == 500 && form.ClientHeight() == 120; }, 5000));
-  EXPECT_EQ(form.btn->BoundsRect(), (TRect{390, 10, 490, 40})) << "right anchor keeps 10 px";
-  EXPECT_EQ(form.img->BoundsRect(), (TRect{4, 50, 494, 115})) << "stretches both ways";
+      RunUntil([&] { return form_.ClientWidth() == 500 && form_.ClientHeight() == 120; }, 5000));
+  EXPECT_EQ(form_.btn->BoundsRect(), (TRect{390, 10, 490, 40})) << "right anchor keeps 10 px";
+  EXPECT_EQ(form_.img->BoundsRect(), (TRect{4, 50, 494, 115})) << "stretches both ways";
   GtkAllocation a;
-  gtk_widget_get_allocation(form.img->Widget(), &a);
+  gtk_widget_get_allocation(form_.img->Widget(), &a);
   EXPECT_EQ(a.width, 490);
   EXPECT_EQ(a.height, 65);
 
   // Squeezed to less than its margins and grown again, a stretching control keeps its place.
-  gtk_window_resize(GTK_WINDOW(form.Window()), 2, 30);
-  ASSERT_TRUE(RunUntil([&] { return form.ClientWidth() == 2 && form.ClientHeight() == 30; }, 5000));
-  EXPECT_EQ(form.img->Width(), 0);
-  EXPECT_EQ(form.img->Height(), 0);
-  EXPECT_EQ(form.img->Left(), 4);
-  gtk_window_resize(GTK_WINDOW(form.Window()), 300, 200);
+  gtk_window_resize(GTK_WINDOW(form_.Window()), 2, 30);
   ASSERT_TRUE(
-      RunUntil([&] { return form.ClientWidth() == 300 && form.ClientHeight() == 200; }, 5000));
-  EXPECT_EQ(form.img->BoundsRect(), (TRect{4, 50, 294, 195}));
+      RunUntil([&] { return form_.ClientWidth() == 2 && form_.ClientHeight() == 30; }, 5000));
+  EXPECT_EQ(form_.img->Width(), 0);
+  EXPECT_EQ(form_.img->Height(), 0);
+  EXPECT_EQ(form_.img->Left(), 4);
+  gtk_window_resize(GTK_WINDOW(form_.Window()), 300, 200);
+  ASSERT_TRUE(
+      RunUntil([&] { return form_.ClientWidth() == 300 && form_.ClientHeight() == 200; }, 5000));
+  EXPECT_EQ(form_.img->BoundsRect(), (TRect{4, 50, 294, 195}));
 }
 
 // How many different colours the X server shows in a rectangle of the form's client area.
 int ColoursOnScreen(const TForm& form, const TRect& r) {
-  const PixbufPtr shot(gdk_pixbuf_get_from_drawable(nullptr, gtk_widget_get_window(form.Window()),
-                                                    nullptr, r.Left, r.Top, 0, 0, r.Width(),
-                                                    r.Height()));
+  const TPixbufPtr shot(gdk_pixbuf_get_from_drawable(nullptr, gtk_widget_get_window(form.Window()),
+                                                     nullptr, r.Left, r.Top, 0, 0, r.Width(),
+                                                     r.Height()));
   if (!shot) return 0;
   std::set<std::uint32_t> colours;
   const guchar* pixels = gdk_pixbuf_get_pixels(shot.get());
@@ -388,67 +389,67 @@ int ColoursOnScreen(const TForm& form, const TRect& r) {
   return static_cast<int>(colours.size());
 }
 
-TEST_F(Platform, PaintOnScreenDrawsTheWindowBeforeReturning) {
-  form.Show();
+TEST_F(TPlatform, PaintOnScreenDrawsTheWindowBeforeReturning) {
+  form_.Show();
   // No window manager here: the server maps the window at once. Until the toolkit paints, the
   // button's place shows only the window background the server fills in.
-  EXPECT_TRUE(form.PaintOnScreen(std::chrono::milliseconds(2000)));
-  EXPECT_GT(ColoursOnScreen(form, form.btn->BoundsRect()), 2)
+  EXPECT_TRUE(form_.PaintOnScreen(std::chrono::milliseconds(2000)));
+  EXPECT_GT(ColoursOnScreen(form_, form_.btn->BoundsRect()), 2)
       << "the button is not drawn on the screen yet";
 }
 
 // Work put off until the window is first drawn: never before, once after, with what the window
 // draws on the screen by then; given after that drawing, it runs when the loop is next idle.
-TEST_F(Platform, AfterFirstPaintWaitsForTheWindowOnScreen) {
+TEST_F(TPlatform, AfterFirstPaintWaitsForTheWindowOnScreen) {
   int runs = 0, colours = 0;
-  form.AfterFirstPaint([&] {
+  form_.AfterFirstPaint([&] {
     ++runs;
-    colours = ColoursOnScreen(form, form.btn->BoundsRect());
+    colours = ColoursOnScreen(form_, form_.btn->BoundsRect());
   });
   RunFor(100);
   EXPECT_EQ(runs, 0) << "ran before the window was shown";
-  form.Show();
+  form_.Show();
   ASSERT_TRUE(RunUntil([&] { return runs > 0; }, 2000));
   EXPECT_GT(colours, 2) << "ran before the button was on the screen";
-  gtk_widget_queue_draw(form.Window());
+  gtk_widget_queue_draw(form_.Window());
   RunFor(100);
   EXPECT_EQ(runs, 1) << "ran again on a later drawing";
 
   bool later = false;
-  form.AfterFirstPaint([&later] { later = true; });
+  form_.AfterFirstPaint([&later] { later = true; });
   EXPECT_FALSE(later) << "ran inside the call, not from the event loop";
   EXPECT_TRUE(RunUntil([&later] { return later; }, 1000));
 }
 
 // A window manager shows the window in its own time; the toolkit's drawing before that is lost
 // and does not count as the first.
-TEST_F(Platform, AfterFirstPaintWaitsForTheWindowManagerToShowTheWindow) {
+TEST_F(TPlatform, AfterFirstPaintWaitsForTheWindowManagerToShowTheWindow) {
   Display* manager = XOpenDisplay(gdk_display_get_name(gdk_display_get_default()));
   ASSERT_NE(manager, nullptr);
   XSelectInput(manager, DefaultRootWindow(manager), SubstructureRedirectMask);
   XSync(manager, False);
   bool ran = false;
-  form.AfterFirstPaint([&ran] { ran = true; });
-  form.Show();
+  form_.AfterFirstPaint([&ran] { ran = true; });
+  form_.Show();
   RunFor(300);
   EXPECT_FALSE(ran) << "ran before the window was on the screen";
-  XMapWindow(manager, GDK_WINDOW_XID(gtk_widget_get_window(form.Window())));
+  XMapWindow(manager, GDK_WINDOW_XID(gtk_widget_get_window(form_.Window())));
   XSync(manager, False);
   EXPECT_TRUE(RunUntil([&ran] { return ran; }, 2000));
   XCloseDisplay(manager);
 }
 
-TEST_F(Platform, PaintOnScreenGivesUpOnAWindowManagerThatNeverMapsTheWindow) {
+TEST_F(TPlatform, PaintOnScreenGivesUpOnAWindowManagerThatNeverMapsTheWindow) {
   // A second client redirects every map request to itself, as a window manager does, and never
   // answers.
   Display* manager = XOpenDisplay(gdk_display_get_name(gdk_display_get_default()));
   ASSERT_NE(manager, nullptr);
   XSelectInput(manager, DefaultRootWindow(manager), SubstructureRedirectMask);
   XSync(manager, False);
-  form.Show();
-  const auto start = Clock::now();
-  EXPECT_FALSE(form.PaintOnScreen(std::chrono::milliseconds(300)));
-  const auto waited = Clock::now() - start;
+  form_.Show();
+  const auto start = TClock::now();
+  EXPECT_FALSE(form_.PaintOnScreen(std::chrono::milliseconds(300)));
+  const auto waited = TClock::now() - start;
   XCloseDisplay(manager);
   EXPECT_GE(waited, std::chrono::milliseconds(300)) << "it did not wait for the map";
   EXPECT_LT(waited, std::chrono::seconds(3)) << "it waited beyond its limit";
@@ -458,28 +459,28 @@ TEST_F(Platform, PaintOnScreenGivesUpOnAWindowManagerThatNeverMapsTheWindow) {
 // inside a window that is not is waited for in vain.
 TEST(XWait, AWindowShowsOnlyWithEveryWindowItLiesIn) {
   TApplication app;
-  using WindowPtr = std::unique_ptr<GdkWindow, FreedBy<gdk_window_destroy>>;
+  using TWindowPtr = std::unique_ptr<GdkWindow, TFreedBy<gdk_window_destroy>>;
   GdkWindowAttr attributes{};
   attributes.width = attributes.height = 40;
   attributes.wclass = GDK_INPUT_OUTPUT;
   attributes.window_type = GDK_WINDOW_TOPLEVEL;
-  const WindowPtr outer(gdk_window_new(nullptr, &attributes, 0));
+  const TWindowPtr outer(gdk_window_new(nullptr, &attributes, 0));
   attributes.window_type = GDK_WINDOW_CHILD;
-  const WindowPtr inner(gdk_window_new(outer.get(), &attributes, 0));
+  const TWindowPtr inner(gdk_window_new(outer.get(), &attributes, 0));
   ASSERT_TRUE(gdk_window_ensure_native(inner.get())) << "no X window of its own to wait for";
   gdk_window_show(inner.get());
-  const auto start = Clock::now();
+  const auto start = TClock::now();
   EXPECT_FALSE(WaitUntilViewable(inner.get(), std::chrono::milliseconds(200)));
-  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(200)) << "it did not wait";
+  EXPECT_GE(TClock::now() - start, std::chrono::milliseconds(200)) << "it did not wait";
   gdk_window_show(outer.get());
   EXPECT_TRUE(WaitUntilViewable(inner.get(), std::chrono::milliseconds(2000)));
 }
 
 // A window whose bindings each case writes; it has a timer and a button member to offer.
-class BindingForm : public TForm {
+class TBindingForm : public TForm {
  public:
-  using Offer = std::function<TFormBindings(BindingForm&)>;
-  BindingForm(TApplication& app, FormLayout layout, const Offer& offer)
+  using TOffer = std::function<TFormBindings(TBindingForm&)>;
+  TBindingForm(TApplication& app, TFormLayout layout, const TOffer& offer)
       : TForm(app, std::move(layout)) {
     Bind(offer(*this));
   }
@@ -492,7 +493,7 @@ TEST(Layouts, MismatchedBindingsAreErrors) {
   const std::string form = "[f]\nKind=Form\n";
   const std::string timer = "[tmr]\nKind=Timer\nOnTimer=tick\n";
   const std::string button = "[btn]\nKind=Button\nOnClick=click\n";
-  const BindingForm::Offer both = [](BindingForm& f) {
+  const TBindingForm::TOffer both = [](TBindingForm& f) {
     return TFormBindings()
         .Member("tmr", f.tmr)
         .Member("btn", f.btn)
@@ -500,16 +501,16 @@ TEST(Layouts, MismatchedBindingsAreErrors) {
         .Handler("click", [] {});
   };
   auto bothAnd = [&](const char* extra) {
-    return [&both, extra](BindingForm& f) { return both(f).Handler(extra, [] {}); };
+    return [&both, extra](TBindingForm& f) { return both(f).Handler(extra, [] {}); };
   };
-  struct Case {
+  struct TCase {
     const char* what;
     std::string layout;
-    std::function<void(FormLayout&)> edit;  // what no layout file can say
-    BindingForm::Offer offer;
+    std::function<void(TFormLayout&)> edit;  // what no layout file can say
+    TBindingForm::TOffer offer;
     const char* error;  // a part of the message; null: no error
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {"everything matches", form + timer + button, nullptr, both, nullptr},
       {"a handler the window does not offer", form + "[tmr]\nKind=Timer\nOnTimer=nosuch\n" + button,
        nullptr, both, "tmr: no handler named nosuch"},
@@ -518,24 +519,24 @@ TEST(Layouts, MismatchedBindingsAreErrors) {
       {"a handler never used", form + timer + button, nullptr, bothAnd("spare"),
        "handler spare is never used"},
       {"an event the component does not have", form + timer + button,
-       [](FormLayout& l) { l.components[0].events["OnClick"] = "click"; }, both,
+       [](TFormLayout& l) { l.components[0].events["OnClick"] = "click"; }, both,
        "tmr: unknown event OnClick"},
       {"an event the window does not have", form + timer + button,
-       [](FormLayout& l) { l.form.events["OnHide"] = "tick"; }, both, "unknown event OnHide"},
+       [](TFormLayout& l) { l.form.events["OnHide"] = "tick"; }, both, "unknown event OnHide"},
       {"a member missing from the layout", form + timer, nullptr, both,
        "no component btn in the layout"},
       {"a member of another kind", form + timer + "[btn]\nKind=Label\n", nullptr, both,
        "btn is of another kind"},
   };
-  for (const Case& c : cases) {
-    FormLayout layout = ParseLayout("test", c.layout);
+  for (const TCase& c : cases) {
+    TFormLayout layout = ParseLayout("test", c.layout);
     if (c.edit) c.edit(layout);
     try {
-      BindingForm bound(app, layout, c.offer);
+      TBindingForm bound(app, layout, c.offer);
       EXPECT_EQ(c.error, nullptr) << c.what << ": no error";
       EXPECT_NE(bound.tmr, nullptr) << c.what;
       EXPECT_NE(bound.btn, nullptr) << c.what;
-    } catch (const LayoutError& e) {
+    } catch (const TLayoutError& e) {
       ASSERT_NE(c.error, nullptr) << c.what << ": " << e.what();
       EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos)
           << c.what << ": " << e.what();
@@ -546,20 +547,20 @@ TEST(Layouts, MismatchedBindingsAreErrors) {
 // A window whose layout fails part-way, in either phase, leaves no window behind.
 TEST(Layouts, AWindowThatFailsLeavesNothingBehind) {
   TApplication app;
-  auto windows = [] { return g_list_length(ListPtr(gtk_window_list_toplevels()).get()); };
+  auto windows = [] { return g_list_length(TListPtr(gtk_window_list_toplevels()).get()); };
   const guint before = windows();
   const std::string timer = "[tmr]\nKind=Timer\nOnTimer=tick\n";
   const std::string button = "[btn]\nKind=Button\nOnClick=click\n";
-  const BindingForm::Offer none = [](BindingForm&) { return TFormBindings(); };
+  const TBindingForm::TOffer none = [](TBindingForm&) { return TFormBindings(); };
   // While the window itself is set up, before any component: a BorderStyle no layout file can
   // give, the reader refuses it.
-  FormLayout rounded = ParseLayout("test", "[f]\nKind=Form\n" + timer);
+  TFormLayout rounded = ParseLayout("test", "[f]\nKind=Form\n" + timer);
   rounded.form.values["BorderStyle"] = std::string("Round");
-  EXPECT_THROW(BindingForm(app, rounded, none), LayoutError);
+  EXPECT_THROW(TBindingForm(app, rounded, none), TLayoutError);
   EXPECT_EQ(windows(), before) << "the window of a bad BorderStyle";
   // While binding, with every component built.
-  EXPECT_THROW(BindingForm(app, ParseLayout("test", "[f]\nKind=Form\n" + timer + button), none),
-               LayoutError);
+  EXPECT_THROW(TBindingForm(app, ParseLayout("test", "[f]\nKind=Form\n" + timer + button), none),
+               TLayoutError);
   EXPECT_EQ(windows(), before) << "the window of unbound handlers";
 }
 

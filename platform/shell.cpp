@@ -9,8 +9,8 @@
 namespace platform {
 
 bool OpenURL(const std::string& uri) noexcept {
-  ErrorPtr error;
-  return gtk_show_uri(nullptr, uri.c_str(), GDK_CURRENT_TIME, OutPtr(error));
+  TErrorPtr error;
+  return gtk_show_uri(nullptr, uri.c_str(), GDK_CURRENT_TIME, TOutPtr(error));
 }
 
 void Sleep(std::uint32_t milliseconds) {
@@ -18,9 +18,9 @@ void Sleep(std::uint32_t milliseconds) {
 }
 
 std::string LoadResource(const std::string& path) {
-  ErrorPtr error;
-  const BytesPtr bytes(
-      g_resources_lookup_data(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, OutPtr(error)));
+  TErrorPtr error;
+  const TBytesPtr bytes(
+      g_resources_lookup_data(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, TOutPtr(error)));
   if (!bytes) throw std::runtime_error("resource " + path + ": " + MessageOr(error, "missing"));
   gsize size = 0;
   const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));

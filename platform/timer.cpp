@@ -8,7 +8,7 @@
 
 namespace platform {
 
-TTimer::TTimer(TComponentHost& owner, const ComponentLayout& layout)
+TTimer::TTimer(TComponentHost& owner, const TComponentLayout& layout)
     : TComponent(owner, layout.name),
       interval_(static_cast<std::uint32_t>(std::max(layout.IntProperty("Interval"), 0))) {
   SetEnabled(layout.BoolProperty("Enabled"));
@@ -45,13 +45,13 @@ std::int64_t Microseconds(std::uint32_t milliseconds) {
 
 }  // namespace
 
-TTimer::Clock::Clock() : fd(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)) {}
+TTimer::TClock::TClock() : fd(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)) {}
 
-TTimer::Clock::~Clock() {
+TTimer::TClock::~TClock() {
   if (fd >= 0) close(fd);
 }
 
-void TTimer::SourceDestroy::operator()(GSource* source) const noexcept {
+void TTimer::TSourceDestroy::operator()(GSource* source) const noexcept {
   g_source_destroy(source);
   g_source_unref(source);
 }

@@ -20,7 +20,7 @@ namespace platform {
 // late is followed at once by the next, but missed ticks are never made up in a burst.
 class TTimer : public TComponent {
  public:
-  TTimer(TComponentHost& owner, const ComponentLayout& layout);
+  TTimer(TComponentHost& owner, const TComponentLayout& layout);
 
   std::uint32_t Interval() const { return interval_; }
   void SetInterval(std::uint32_t milliseconds);
@@ -35,24 +35,24 @@ class TTimer : public TComponent {
   static int Tick(void* self) noexcept;
 
   // A clock that wakes the main loop when the tick is due; fd is -1 where there is none.
-  struct Clock {
-    Clock();
-    Clock(const Clock&) = delete;
-    Clock& operator=(const Clock&) = delete;
-    ~Clock();
+  struct TClock {
+    TClock();
+    TClock(const TClock&) = delete;
+    TClock& operator=(const TClock&) = delete;
+    ~TClock();
     int fd;
   };
 
   // Destroys the source, so that it never runs again, and lets go of it.
-  struct SourceDestroy {
+  struct TSourceDestroy {
     void operator()(GSource* source) const noexcept;
   };
 
   std::uint32_t interval_;
   bool enabled_ = false;
   // The clock goes after the source that watches it: members go in the reverse order.
-  Clock clock_;
-  std::unique_ptr<GSource, SourceDestroy> source_;  // the GLib source while ticking
+  TClock clock_;
+  std::unique_ptr<GSource, TSourceDestroy> source_;  // the GLib source while ticking
   std::int64_t due_ = 0;  // when the next tick is due, monotonic microseconds
 };
 

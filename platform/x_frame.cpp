@@ -18,7 +18,7 @@ constexpr std::size_t kBytesInFlight = 512 * 1024;
 
 }  // namespace
 
-TFrame::TFrame(const TXTarget& target, GcPtr gc) : target_(target), gc_(std::move(gc)) {
+TFrame::TFrame(const TXTarget& target, TGcPtr gc) : target_(target), gc_(std::move(gc)) {
   target_.gc = gc_.get();
 }
 
@@ -37,7 +37,7 @@ std::unique_ptr<TFrame> TFrame::Make(GdkWindow* window, const TBitmap& bitmap) {
   target.masks.blueMask = visual->blue_mask;
   target.width = bitmap.Width();
   target.height = bitmap.Height();
-  GcPtr gc(XCreateGC(target.display, GDK_WINDOW_XID(window), 0, nullptr), TGcFree{target.display});
+  TGcPtr gc(XCreateGC(target.display, GDK_WINDOW_XID(window), 0, nullptr), TGcFree{target.display});
   std::unique_ptr<TFrame> frame(new TFrame(target, std::move(gc)));
 
   frame->sender_ = SendShared(frame->target_);

@@ -43,11 +43,11 @@ class TFrame {
   void Put(GdkWindow* window, std::span<const graphics::TRect> parts);
 
  private:
-  TFrame(const TXTarget& target, GcPtr gc);
+  TFrame(const TXTarget& target, TGcPtr gc);
 
   TXTarget target_;
   // Declared before what uses them, so that they go after it.
-  GcPtr gc_;
+  TGcPtr gc_;
   std::optional<TFramesInFlight> inFlight_;  // through the socket
   std::unique_ptr<TSender> sender_;
 };

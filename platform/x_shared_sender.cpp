@@ -17,8 +17,8 @@ using graphics::TRect;
 
 class TSharedSender final : public TSender {
  public:
-  TSharedSender(const TXTarget& target, std::unique_ptr<TSharedSegment> segment, XImagePtr first,
-                XImagePtr second, TPixelWriter writer)
+  TSharedSender(const TXTarget& target, std::unique_ptr<TSharedSegment> segment, TXImagePtr first,
+                TXImagePtr second, TPixelWriter writer)
       : target_(target),
         segment_(std::move(segment)),
         images_{std::move(first), std::move(second)},
@@ -102,7 +102,7 @@ class TSharedSender final : public TSender {
   TXTarget target_;
   // The images go before the segment they lie in, and the filter before everything it reads.
   std::unique_ptr<TSharedSegment> segment_;
-  XImagePtr images_[2];
+  TXImagePtr images_[2];
   TPixelWriter writer_;
   TImagePair pair_;
   int completionType_;
@@ -117,13 +117,13 @@ std::unique_ptr<TSender> SendShared(const TXTarget& target) {
   // tile then start on a line, and are written around the caches a line at a time.
   const auto lineWidth = static_cast<unsigned>((target.width + 15) / 16 * 16);
   auto create = [&](XShmSegmentInfo* segment) {
-    return XImagePtr(XShmCreateImage(target.display, target.visual,
-                                     static_cast<unsigned>(target.depth), ZPixmap, nullptr, segment,
-                                     lineWidth, static_cast<unsigned>(target.height)));
+    return TXImagePtr(XShmCreateImage(target.display, target.visual,
+                                      static_cast<unsigned>(target.depth), ZPixmap, nullptr,
+                                      segment, lineWidth, static_cast<unsigned>(target.height)));
   };
   // An image without a segment, for what the server's images are like.
   XShmSegmentInfo none{};
-  const XImagePtr probe = create(&none);
+  const TXImagePtr probe = create(&none);
   if (!probe) return nullptr;
   std::optional<TPixelWriter> writer = TPixelWriter::For(target.masks, *probe);
   if (!writer) return nullptr;
@@ -134,7 +134,7 @@ std::unique_ptr<TSender> SendShared(const TXTarget& target) {
 
   std::unique_ptr<TSharedSegment> segment = TSharedSegment::Attach(target.display, 2 * bytes);
   if (!segment) return nullptr;
-  XImagePtr first = create(segment->Info()), second = create(segment->Info());
+  TXImagePtr first = create(segment->Info()), second = create(segment->Info());
   if (!first || !second) return nullptr;
   first->data = segment->Memory();
   second->data = segment->Memory() + bytes;

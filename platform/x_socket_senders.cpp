@@ -29,7 +29,7 @@ class TSocketSender : public TSender {
 
  protected:
   // Takes `image`, whose pixels it keeps, `bitsPerPixel` on the way.
-  TSocketSender(const TXTarget& target, TFramesInFlight& inFlight, XImagePtr image,
+  TSocketSender(const TXTarget& target, TFramesInFlight& inFlight, TXImagePtr image,
                 int bitsPerPixel)
       : target_(target),
         inFlight_(inFlight),
@@ -43,13 +43,13 @@ class TSocketSender : public TSender {
   TXTarget target_;
   TFramesInFlight& inFlight_;
   std::vector<std::uint8_t> data_;
-  XImagePtr image_;  // goes before its pixels
+  TXImagePtr image_;  // goes before its pixels
   int bitsPerPixel_;
 };
 
 class TBitsSender final : public TSocketSender {
  public:
-  TBitsSender(const TXTarget& target, TFramesInFlight& inFlight, XImagePtr image)
+  TBitsSender(const TXTarget& target, TFramesInFlight& inFlight, TXImagePtr image)
       : TSocketSender(target, inFlight, std::move(image), 1) {
     // Bits in the order they are written: byte by byte, Xlib reorders them for the server if it
     // wants another.
@@ -76,7 +76,7 @@ class TBitsSender final : public TSocketSender {
 
 class TPixelsSender final : public TSocketSender {
  public:
-  TPixelsSender(const TXTarget& target, TFramesInFlight& inFlight, XImagePtr image,
+  TPixelsSender(const TXTarget& target, TFramesInFlight& inFlight, TXImagePtr image,
                 TPixelWriter writer)
       : TSocketSender(target, inFlight, std::move(image), 0), writer_(std::move(writer)) {
     bitsPerPixel_ = image_->bits_per_pixel;
@@ -96,17 +96,17 @@ class TPixelsSender final : public TSocketSender {
 }  // namespace
 
 std::unique_ptr<TSender> SendBits(const TXTarget& target, TFramesInFlight& inFlight) {
-  XImagePtr image(XCreateImage(target.display, target.visual, 1, XYBitmap, 0, nullptr,
-                               static_cast<unsigned>(target.width),
-                               static_cast<unsigned>(target.height), 32, 0));
+  TXImagePtr image(XCreateImage(target.display, target.visual, 1, XYBitmap, 0, nullptr,
+                                static_cast<unsigned>(target.width),
+                                static_cast<unsigned>(target.height), 32, 0));
   if (!image) return nullptr;
   return std::make_unique<TBitsSender>(target, inFlight, std::move(image));
 }
 
 std::unique_ptr<TSender> SendPixels(const TXTarget& target, TFramesInFlight& inFlight) {
-  XImagePtr image(XCreateImage(target.display, target.visual, static_cast<unsigned>(target.depth),
-                               ZPixmap, 0, nullptr, static_cast<unsigned>(target.width),
-                               static_cast<unsigned>(target.height), 32, 0));
+  TXImagePtr image(XCreateImage(target.display, target.visual, static_cast<unsigned>(target.depth),
+                                ZPixmap, 0, nullptr, static_cast<unsigned>(target.width),
+                                static_cast<unsigned>(target.height), 32, 0));
   if (!image) return nullptr;
   std::optional<TPixelWriter> writer = TPixelWriter::For(target.masks, *image);
   if (!writer) return nullptr;

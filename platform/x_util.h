@@ -20,14 +20,14 @@ struct TImageDestroy {
     XDestroyImage(image);
   }
 };
-using XImagePtr = std::unique_ptr<XImage, TImageDestroy>;
+using TXImagePtr = std::unique_ptr<XImage, TImageDestroy>;
 
 // A graphics context, freed on its display.
 struct TGcFree {
   Display* display;
   void operator()(GC gc) const noexcept { XFreeGC(display, gc); }
 };
-using GcPtr = std::unique_ptr<std::remove_pointer_t<GC>, TGcFree>;
+using TGcPtr = std::unique_ptr<std::remove_pointer_t<GC>, TGcFree>;
 
 // A segment of shared memory that this process and the X server have both attached. When it
 // goes both let go of it; the system removes it then, or when the program ends however it ends.

@@ -23,13 +23,13 @@ bool ShownOnScreen(GdkWindow* window) {
 // it, woken by the X server's events (its answer among them), and looking again at least every
 // 10 ms (an event Xlib already read while asking is not seen by poll).
 bool WaitUntilViewable(GdkWindow* window, std::chrono::milliseconds limit) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + limit;
+  using TClock = std::chrono::steady_clock;
+  const TClock::time_point deadline = TClock::now() + limit;
   for (;;) {
-    for (EventPtr event(gdk_event_get()); event; event.reset(gdk_event_get()))
+    for (TEventPtr event(gdk_event_get()); event; event.reset(gdk_event_get()))
       gtk_main_do_event(event.get());
     if (ShownOnScreen(window)) return true;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - TClock::now());
     if (left.count() <= 0) return false;
     pollfd connection{ConnectionNumber(GDK_WINDOW_XDISPLAY(window)), POLLIN, 0};
     poll(&connection, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 10)));

@@ -2,13 +2,14 @@
 
 namespace resources {
 
-extern "C" void orvanto_register_resource(void);
+// Named by glib-compile-resources (--c-name orvanto).
+extern "C" void orvanto_register_resource(void);  // NOLINT(readability-identifier-naming)
 
 namespace {
 
 void RegisterOnce() {
-  static const bool registered = (orvanto_register_resource(), true);
-  static_cast<void>(registered);
+  static const bool kRegistered = (orvanto_register_resource(), true);
+  static_cast<void>(kRegistered);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ long long Number(const char* text, long long low, long long high) {
   return value;
 }
 
-std::string Rows(const life::Board& board) {
+std::string Rows(const life::TBoard& board) {
   const std::int32_t columns = board.BoardWidth(), rows = board.BoardHeight();
   const auto cells = board.Cells();
   std::string out;
@@ -78,10 +78,10 @@ void PrintBound(const char* name, std::optional<std::uint64_t> bytes) {
 }
 
 int Room() {
-  const host::MemoryRoom room = host::ReadMemoryRoom(host::RunningSystem());
+  const host::TMemoryRoom room = host::ReadMemoryRoom(host::RunningSystem());
   PrintBound("available", room.available);
   PrintBound("cgroup", room.cgroup);
-  PrintBound("address-space", room.address_space);
+  PrintBound("address-space", room.addressSpace);
   PrintBound("data", room.data);
   PrintBound("least", room.Least());
   return std::fflush(stdout) == 0 ? 0 : 1;
@@ -99,8 +99,8 @@ int Ask() {
     long long columns = 0, rows = 0;
     if (words >> what >> columns >> rows && what == "bytes" && columns >= 1 &&
         columns <= INT32_MAX && rows >= 1 && rows <= INT32_MAX) {
-      std::cout << life::Board::BytesNeeded(static_cast<std::int32_t>(columns),
-                                            static_cast<std::int32_t>(rows))
+      std::cout << life::TBoard::BytesNeeded(static_cast<std::int32_t>(columns),
+                                             static_cast<std::int32_t>(rows))
                 << std::endl;
       continue;
     }
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
   const auto rows = static_cast<std::int32_t>(Number(argv[3], 1, INT32_MAX));
   const auto seed = static_cast<std::uint32_t>(Number(argv[4], 0, UINT32_MAX));
   try {
-    life::Board board;
+    life::TBoard board;
     board.FillRandom(columns, rows, seed);
     if (mode == "board" && argc <= 7) {
       const long long first = argc > 5 ? Number(argv[5], 0, 100000000) : 0;

@@ -82,7 +82,7 @@ void TfrmMain::btnCasualeClick() {
   const auto busy = BusyCursorFor(*this, CellCount(columns, rows));
   try {
     board.FillRandom(columns, rows, seed);
-  } catch (const life::BoardTooLarge& e) {
+  } catch (const life::TBoardTooLarge& e) {
     throw std::runtime_error(BoardTooLargeMessage(e.Columns(), e.Rows()));
   }
   DrawBoard();

@@ -56,7 +56,7 @@ class TfrmMain : public platform::TForm {
   platform::TTimer* tmrSplash = nullptr;
 
   // The board (Cells, BoardWidth, BoardHeight) and the side of a painted cell.
-  life::Board board{RunningBoardMemory()};
+  life::TBoard board{RunningBoardMemory()};
   std::int32_t CellSize = 0;
 
   void btnCasualeClick();

@@ -23,7 +23,7 @@ std::string BoardDescription(std::int32_t columns, std::int32_t rows, std::int64
          Grouped(live) + (live == 1 ? " viva" : " vive");
 }
 
-std::string DescribeBoard(const life::Board& board) {
+std::string DescribeBoard(const life::TBoard& board) {
   const auto rows = static_cast<std::ptrdiff_t>(board.BoardHeight());
   std::int64_t live = 0;
   for (const std::int32_t* column : board.Cells())

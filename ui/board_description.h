@@ -13,6 +13,6 @@ namespace ui {
 std::string BoardDescription(std::int32_t columns, std::int32_t rows, std::int64_t live);
 
 // The description of `board` as it stands (counts its live cells).
-std::string DescribeBoard(const life::Board& board);
+std::string DescribeBoard(const life::TBoard& board);
 
 }  // namespace ui

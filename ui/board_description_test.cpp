@@ -7,7 +7,7 @@ namespace ui {
 namespace {
 
 TEST(BoardDescription, SaysTheSizeAndTheLiveCellsInItalian) {
-  struct Case {
+  struct TCase {
     std::int32_t columns, rows;
     std::int64_t live;
     const char* text;
@@ -23,13 +23,13 @@ TEST(BoardDescription, SaysTheSizeAndTheLiveCellsInItalian) {
       {2147483647, 1, 1000, "2.147.483.647 × 1 celle, 1.000 vive"},
       {0, 0, 0, "Nessuna griglia"},
   };
-  for (const Case& c : cases)
+  for (const TCase& c : cases)
     EXPECT_EQ(BoardDescription(c.columns, c.rows, c.live), c.text)
         << c.columns << " x " << c.rows << ", " << c.live;
 }
 
 TEST(DescribeBoard, CountsTheLiveCellsOfEveryColumn) {
-  life::Board board;
+  life::TBoard board;
   EXPECT_EQ(DescribeBoard(board), "Nessuna griglia");
   // Live cells in the first and last column and row: a count that skips an edge is caught.
   board.LoadCells({{1, 0, 0, 1}, {0, 1, 0, 0}, {0, 0, 0, 1}});

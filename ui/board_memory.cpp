@@ -2,13 +2,13 @@
 
 namespace ui {
 
-bool BoardMemory::MayTake(std::uint64_t bytes) const {
+bool TBoardMemory::MayTake(std::uint64_t bytes) const {
   return host::FitsInRoom(host::ReadMemoryRoom(system_), bytes, kBoardMemoryMargin);
 }
 
-const life::MemoryPolicy& RunningBoardMemory() {
-  static const BoardMemory running(host::RunningSystem());
-  return running;
+const life::TMemoryPolicy& RunningBoardMemory() {
+  static const TBoardMemory kRunning(host::RunningSystem());
+  return kRunning;
 }
 
 }  // namespace ui

@@ -12,17 +12,17 @@ namespace ui {
 
 inline constexpr std::uint64_t kBoardMemoryMargin = std::uint64_t{64} << 20;
 
-class BoardMemory final : public life::MemoryPolicy {
+class TBoardMemory final : public life::TMemoryPolicy {
  public:
   // `system` must outlive the policy.
-  explicit BoardMemory(const host::SystemState& system) : system_(system) {}
+  explicit TBoardMemory(const host::TSystemState& system) : system_(system) {}
   bool MayTake(std::uint64_t bytes) const override;
 
  private:
-  const host::SystemState& system_;
+  const host::TSystemState& system_;
 };
 
 // The policy over the running system, which the main window's board asks.
-const life::MemoryPolicy& RunningBoardMemory();
+const life::TMemoryPolicy& RunningBoardMemory();
 
 }  // namespace ui

@@ -15,9 +15,9 @@ namespace {
 constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
 
 TEST(BoardMemory, KeepsTheMarginFreeOfTheRoomReadAtEachAsking) {
-  host::testing::FakeSystem system;
+  host::testing::TFakeSystem system;
   system.files["/proc/meminfo"] = "MemAvailable:    1048576 kB\n";
-  const BoardMemory memory(system);
+  const TBoardMemory memory(system);
   EXPECT_TRUE(memory.MayTake(kGiB - kBoardMemoryMargin));
   EXPECT_FALSE(memory.MayTake(kGiB - kBoardMemoryMargin + 1));
   // Memory taken meanwhile, by this program or another, is no longer room.

@@ -25,7 +25,7 @@ template <std::int32_t kSize, class Canvas>
 
 // The cells: one square each, column by column, through any canvas.
 template <std::int32_t kSize, class Canvas>
-[[gnu::always_inline]] inline void PaintCells(const life::Board& board, Canvas& canvas,
+[[gnu::always_inline]] inline void PaintCells(const life::TBoard& board, Canvas& canvas,
                                               std::int32_t cellSize) {
   static_assert(graphics::clBlack == 0, "black is chosen by masking white away");
   const std::int32_t columns = board.BoardWidth(), rows = board.BoardHeight();
@@ -50,8 +50,8 @@ template <std::int32_t kSize, class Canvas>
 // compiled for: the widest this processor runs (cpu/clones.h).
 // kSize: the cell size known to the compiler, 0 when it is not.
 template <class LocalCanvas, std::int32_t kSize = 0>
-struct Painter {
-  CPU_CLONES static void Paint(const life::Board& board, const LocalCanvas& local,
+struct TPainter {
+  CPU_CLONES static void Paint(const life::TBoard& board, const LocalCanvas& local,
                                std::int32_t cellSize) {
     LocalCanvas canvas = local;  // a copy of its own, which no store to the picture can change
     PaintCells<kSize>(board, canvas, kSize != 0 ? kSize : cellSize);
@@ -73,11 +73,11 @@ struct Painter {
 #if CPU_X86_64
 TDeadBitsLoop ChooseDeadBits() {
   switch (cpu::ClonesRun()) {
-    case cpu::Vectors::kAvx512:
+    case cpu::TVectors::kAvx512:
       return DeadBitsAvx512;
-    case cpu::Vectors::kAvx2:
+    case cpu::TVectors::kAvx2:
       return DeadBitsAvx2;
-    case cpu::Vectors::kBaseline:
+    case cpu::TVectors::kBaseline:
       break;
   }
   return DeadBitsSse2;
@@ -85,8 +85,8 @@ TDeadBitsLoop ChooseDeadBits() {
 
 void DeadWords(const std::int32_t* cells, std::int32_t words, graphics::TBitWord* out) {
   static_assert(sizeof(graphics::TBitWord) == sizeof(std::uint32_t) && graphics::kWordBits == 32);
-  static const TDeadBitsLoop loop = ChooseDeadBits();
-  loop(cells, words, out);
+  static const TDeadBitsLoop kLoop = ChooseDeadBits();
+  kLoop(cells, words, out);
 }
 #else
 void DeadWords(const std::int32_t* cells, std::int32_t words, graphics::TBitWord* out) {
@@ -108,7 +108,7 @@ constexpr graphics::TBitWord Doubled(graphics::TBitWord x) {
 // the cell size known to the compiler, 0 when it is not); `out` has room for it, and its bits
 // below the last row are left 0.
 template <std::int32_t kSize>
-struct ColumnBits {
+struct TColumnBits {
   CPU_CLONES static void Make(const std::int32_t* column, std::int32_t rows, std::int32_t cellSize,
                               graphics::TBitWord* out) {
     constexpr std::int32_t kBits = graphics::kWordBits;
@@ -144,12 +144,12 @@ struct ColumnBits {
 
 // The cells, a column of bits each, put over the cell's columns of a black and white bitmap.
 template <std::int32_t kSize>
-void PaintBits(const life::Board& board, graphics::TCanvas& canvas, std::int32_t cellSize) {
+void PaintBits(const life::TBoard& board, graphics::TCanvas& canvas, std::int32_t cellSize) {
   const std::int32_t columns = board.BoardWidth(), rows = board.BoardHeight();
   const auto cells = board.Cells();
   graphics::TBitWord* const bits = canvas.BitColumn();
   for (std::int32_t col = 0; col < columns; ++col) {
-    ColumnBits<kSize>::Make(cells[static_cast<std::size_t>(col)], rows, cellSize, bits);
+    TColumnBits<kSize>::Make(cells[static_cast<std::size_t>(col)], rows, cellSize, bits);
     canvas.PutBitColumn(col * cellSize, cellSize);
   }
 }
@@ -162,13 +162,13 @@ std::int32_t FitCellSize(std::int32_t columns, std::int32_t rows, std::int32_t w
   return std::min(std::max(width, 0) / columns, std::max(height, 0) / rows);
 }
 
-std::int32_t DrawBoard(const life::Board& board, graphics::TBitmap& bitmap,
+std::int32_t DrawBoard(const life::TBoard& board, graphics::TBitmap& bitmap,
                        std::int32_t controlWidth, std::int32_t controlHeight) {
   graphics::TCanvas canvas(bitmap);
   return DrawBoard(board, canvas, controlWidth, controlHeight);
 }
 
-std::int32_t DrawBoard(const life::Board& board, graphics::TCanvas& canvas,
+std::int32_t DrawBoard(const life::TBoard& board, graphics::TCanvas& canvas,
                        std::int32_t controlWidth, std::int32_t controlHeight) {
   const std::int32_t columns = board.BoardWidth(), rows = board.BoardHeight();
   graphics::TBitmap& bitmap = canvas.Bitmap();
@@ -187,11 +187,11 @@ std::int32_t DrawBoard(const life::Board& board, graphics::TCanvas& canvas,
     else if (cellSize > 2)
       PaintBits<0>(board, canvas, cellSize);
   } else if (cellSize == 1) {
-    Painter<graphics::TCanvas::TPixels, 1>::Paint(board, canvas.Pixels(), 1);
+    TPainter<graphics::TCanvas::TPixels, 1>::Paint(board, canvas.Pixels(), 1);
   } else if (cellSize == 2) {
-    Painter<graphics::TCanvas::TPixels, 2>::Paint(board, canvas.Pixels(), 2);
+    TPainter<graphics::TCanvas::TPixels, 2>::Paint(board, canvas.Pixels(), 2);
   } else if (cellSize > 1) {
-    Painter<graphics::TCanvas::TSquares>::Paint(board, canvas.Squares(), cellSize);
+    TPainter<graphics::TCanvas::TSquares>::Paint(board, canvas.Squares(), cellSize);
   }
   bitmap.EndUpdate();
   return cellSize;

@@ -18,11 +18,11 @@ std::int32_t FitCellSize(std::int32_t columns, std::int32_t rows, std::int32_t w
 
 // Resizes `bitmap` to the board at the fitted cell size and paints every cell, announcing the
 // change once. Requires a board (after a fill). Returns the cell size.
-std::int32_t DrawBoard(const life::Board& board, graphics::TBitmap& bitmap,
+std::int32_t DrawBoard(const life::TBoard& board, graphics::TBitmap& bitmap,
                        std::int32_t controlWidth, std::int32_t controlHeight);
 // The same through `canvas`, kept from one picture to the next with its bitmap: it keeps its
 // room for a column between them, where a canvas of its own for each picture would make it anew.
-std::int32_t DrawBoard(const life::Board& board, graphics::TCanvas& canvas,
+std::int32_t DrawBoard(const life::TBoard& board, graphics::TCanvas& canvas,
                        std::int32_t controlWidth, std::int32_t controlHeight);
 
 }  // namespace view

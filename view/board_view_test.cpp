@@ -14,23 +14,23 @@ using graphics::clWhite;
 using graphics::TBitmap;
 
 TEST(FitCellSize, LargestSquareThatFits) {
-  struct Case {
+  struct TCase {
     std::int32_t columns, rows, width, height, expected;
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {60, 60, 874, 607, 10},   // the default board in the window at its design size
       {1000, 60, 874, 607, 0},  // more columns than pixels: nothing visible
       {1, 1, 874, 607, 607},        {200, 10, 874, 607, 4}, {874, 607, 874, 607, 1},
       {60, 60, 0, 607, 0},          {60, 60, -5, 607, 0},  // a control squeezed to nothing
       {2147483647, 1, 874, 607, 0},
   };
-  for (const Case& c : cases)
+  for (const TCase& c : cases)
     EXPECT_EQ(FitCellSize(c.columns, c.rows, c.width, c.height), c.expected)
         << c.columns << 'x' << c.rows << " in " << c.width << 'x' << c.height;
 }
 
 // Pixel (x, y) as the board says it must be, for cell size `size`.
-graphics::TColor Expected(const life::Board& board, std::int32_t size, std::int32_t x,
+graphics::TColor Expected(const life::TBoard& board, std::int32_t size, std::int32_t x,
                           std::int32_t y) {
   return board.Cells()[static_cast<std::size_t>(x / size)][y / size] == 1 ? clBlack : clWhite;
 }
@@ -44,7 +44,7 @@ const char* Named(graphics::TBitmapFormat format) {
 
 // Cells of one pixel, two, three, and 33 (a square across a column's words).
 TEST(DrawBoard, PaintsSquaresEdgeToEdge) {
-  life::Board board;
+  life::TBoard board;
   board.LoadCells({{1, 0}, {0, 1}, {1, 1}});  // 3 columns, 2 rows
   const std::int32_t controls[][3] = {{11, 7, 3}, {3, 2, 1}, {7, 5, 2}, {100, 70, 33}};
   for (const graphics::TBitmapFormat format : kFormats)
@@ -64,7 +64,7 @@ TEST(DrawBoard, PaintsSquaresEdgeToEdge) {
 }
 
 TEST(DrawBoard, TooManyCellsGiveAnEmptyPicture) {
-  life::Board board;
+  life::TBoard board;
   board.FillRandom(1000, 60, 7);
   for (const graphics::TBitmapFormat format : kFormats) {
     TBitmap bitmap(format);
@@ -76,10 +76,10 @@ TEST(DrawBoard, TooManyCellsGiveAnEmptyPicture) {
 }
 
 // What a display showing the bitmap holds: it copies the announced areas, and only those.
-struct Screen {
+struct TScreen {
   std::int32_t width = 0, height = 0;
   std::vector<graphics::TColor> pixels;
-  explicit Screen(TBitmap& bitmap) {
+  explicit TScreen(TBitmap& bitmap) {
     bitmap.OnChange = [this, &bitmap](const graphics::TBitmapChange& change) {
       width = bitmap.Width();
       height = bitmap.Height();
@@ -99,11 +99,11 @@ struct Screen {
 // a part, at any of these sizes a part.
 TEST(DrawBoard, RepaintEqualsAFreshPaint) {
   for (const graphics::TBitmapFormat format : kFormats) {
-    life::Board board;
+    life::TBoard board;
     board.FillRandom(97, 61, 12345);
     TBitmap reused(format);
     graphics::TCanvas canvas(reused);
-    Screen screen(reused);
+    TScreen screen(reused);
     const std::int32_t sizes[][2] = {{874, 607}, {874, 607}, {97, 61},   {97, 61},
                                      {300, 200}, {300, 200}, {200, 130}, {200, 130},
                                      {97, 61},   {874, 607}, {874, 607}};
@@ -135,7 +135,7 @@ TEST(DrawBoard, RepaintEqualsAFreshPaint) {
 TEST(DrawBoard, AnnouncesTheTilesOfTheCellsThatChanged) {
   for (const graphics::TBitmapFormat format : kFormats)
     for (const std::int32_t cell : {1, 2, 5}) {
-      life::Board board;
+      life::TBoard board;
       // A blinker in an empty 70 x 45 board: three cells change each generation.
       std::vector<std::vector<std::int32_t>> cells(70, std::vector<std::int32_t>(45, 0));
       for (std::size_t x = 40; x < 43; ++x) cells[x][36] = 1;

@@ -38,36 +38,36 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Palette: deep teal ink on a pale cream-to-mint ground.
 
-struct Rgb {
+struct TRgb {
   double r, g, b;
 };
 
-constexpr Rgb Hex(uint32_t v) {
+constexpr TRgb Hex(uint32_t v) {
   return {((v >> 16) & 0xff) / 255.0, ((v >> 8) & 0xff) / 255.0, (v & 0xff) / 255.0};
 }
 
-constexpr Rgb kCream = Hex(0xFAF5E6);
-constexpr Rgb kMint = Hex(0xD3EBE0);
-constexpr Rgb kInk = Hex(0x123F46);
-constexpr Rgb kInkDeep = Hex(0x0A272C);
-constexpr Rgb kInkLight = Hex(0x24626A);
-constexpr Rgb kTeal = Hex(0x2B7873);
-constexpr Rgb kMuted = Hex(0x4F7573);
-constexpr Rgb kBoard = Hex(0xFCFAF1);
-constexpr Rgb kBoardNear = Hex(0xEEF5EE);
-constexpr Rgb kBoardSide = Hex(0xB9D3C8);
+constexpr TRgb kCream = Hex(0xFAF5E6);
+constexpr TRgb kMint = Hex(0xD3EBE0);
+constexpr TRgb kInk = Hex(0x123F46);
+constexpr TRgb kInkDeep = Hex(0x0A272C);
+constexpr TRgb kInkLight = Hex(0x24626A);
+constexpr TRgb kTeal = Hex(0x2B7873);
+constexpr TRgb kMuted = Hex(0x4F7573);
+constexpr TRgb kBoard = Hex(0xFCFAF1);
+constexpr TRgb kBoardNear = Hex(0xEEF5EE);
+constexpr TRgb kBoardSide = Hex(0xB9D3C8);
 
 constexpr double kPi = 3.14159265358979323846;
 
-void SetRgb(cairo_t* cr, Rgb c, double alpha = 1.0) {
+void SetRgb(cairo_t* cr, TRgb c, double alpha = 1.0) {
   cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
 }
 
-void AddStop(cairo_pattern_t* p, double offset, Rgb c, double alpha = 1.0) {
+void AddStop(cairo_pattern_t* p, double offset, TRgb c, double alpha = 1.0) {
   cairo_pattern_add_color_stop_rgba(p, offset, c.r, c.g, c.b, alpha);
 }
 
-Rgb Scale(Rgb c, double k) {
+TRgb Scale(TRgb c, double k) {
   return {std::clamp(c.r * k, 0.0, 1.0), std::clamp(c.g * k, 0.0, 1.0),
           std::clamp(c.b * k, 0.0, 1.0)};
 }
@@ -169,7 +169,7 @@ void Blur(cairo_surface_t* surface, int radius) {
   const int window = 2 * radius + 1;
   std::vector<uint32_t> line(static_cast<size_t>(std::max(w, h)) * 4);
 
-  auto blur_line = [&](uint8_t* start, int count, int step) {
+  auto blurLine = [&](uint8_t* start, int count, int step) {
     for (int i = 0; i < count; ++i)
       for (int c = 0; c < 4; ++c) line[static_cast<size_t>(i) * 4 + c] = start[i * step + c];
     for (int c = 0; c < 4; ++c) {
@@ -187,8 +187,8 @@ void Blur(cairo_surface_t* surface, int radius) {
   };
 
   for (int pass = 0; pass < 3; ++pass) {
-    for (int y = 0; y < h; ++y) blur_line(data + y * stride, w, 4);
-    for (int x = 0; x < w; ++x) blur_line(data + x * 4, h, stride);
+    for (int y = 0; y < h; ++y) blurLine(data + y * stride, w, 4);
+    for (int x = 0; x < w; ++x) blurLine(data + x * 4, h, stride);
   }
   cairo_surface_mark_dirty(surface);
 }
@@ -196,7 +196,7 @@ void Blur(cairo_surface_t* surface, int radius) {
 // Paints a soft shadow of whatever `shape` fills, blurred by `radius` device pixels and moved
 // by (dx, dy) device pixels. `shape` draws with the same user transform as `cr`.
 template <class Shape>
-void SoftShadow(cairo_t* cr, int width, int height, double dx, double dy, int radius, Rgb color,
+void SoftShadow(cairo_t* cr, int width, int height, double dx, double dy, int radius, TRgb color,
                 double alpha, Shape shape) {
   cairo_surface_t* layer = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   cairo_t* lc = cairo_create(layer);
@@ -219,13 +219,13 @@ void SoftShadow(cairo_t* cr, int width, int height, double dx, double dy, int ra
 // Text (pango), laid out without hinting so that glyph positions do not depend on the
 // machine's font settings.
 
-struct Text {
+struct TExt {
   PangoLayout* layout = nullptr;
-  double ink_x = 0, ink_y = 0, ink_w = 0, ink_h = 0;  // relative to the layout origin
-  double baseline = 0;                                // relative to the layout origin
+  double inkX = 0, inkY = 0, inkW = 0, inkH = 0;  // relative to the layout origin
+  double baseline = 0;                            // relative to the layout origin
 
-  Text(cairo_t* cr, const char* markup, const char* family, double px, PangoWeight weight,
-       PangoStyle style, double letter_spacing) {
+  TExt(cairo_t* cr, const char* markup, const char* family, double px, PangoWeight weight,
+       PangoStyle style, double letterSpacing) {
     layout = pango_cairo_create_layout(cr);
     PangoContext* ctx = pango_layout_get_context(layout);
     cairo_font_options_t* options = cairo_font_options_create();
@@ -246,31 +246,31 @@ struct Text {
     pango_font_description_free(desc);
 
     pango_layout_set_markup(layout, markup, -1);
-    if (letter_spacing != 0) {
+    if (letterSpacing != 0) {
       PangoAttrList* attrs = pango_layout_get_attributes(layout);
       attrs = attrs ? pango_attr_list_copy(attrs) : pango_attr_list_new();
       pango_attr_list_insert(
-          attrs, pango_attr_letter_spacing_new(static_cast<int>(letter_spacing * PANGO_SCALE)));
+          attrs, pango_attr_letter_spacing_new(static_cast<int>(letterSpacing * PANGO_SCALE)));
       pango_layout_set_attributes(layout, attrs);
       pango_attr_list_unref(attrs);
     }
 
     PangoRectangle ink, logical;
     pango_layout_get_extents(layout, &ink, &logical);
-    ink_x = ink.x / double(PANGO_SCALE);
-    ink_y = ink.y / double(PANGO_SCALE);
-    ink_w = ink.width / double(PANGO_SCALE);
-    ink_h = ink.height / double(PANGO_SCALE);
+    inkX = ink.x / double(PANGO_SCALE);
+    inkY = ink.y / double(PANGO_SCALE);
+    inkW = ink.width / double(PANGO_SCALE);
+    inkH = ink.height / double(PANGO_SCALE);
     baseline = pango_layout_get_baseline(layout) / double(PANGO_SCALE);
   }
-  ~Text() { g_object_unref(layout); }
-  Text(const Text&) = delete;
-  Text& operator=(const Text&) = delete;
+  ~TExt() { g_object_unref(layout); }
+  TExt(const TExt&) = delete;
+  TExt& operator=(const TExt&) = delete;
 
   // Layout origin that puts the ink's left edge at `x` and the baseline at `y`.
-  double OriginForLeft(double x) const { return x - ink_x; }
-  double OriginForRight(double x) const { return x - ink_x - ink_w; }
-  double OriginForCentre(double x) const { return x - ink_x - ink_w / 2; }
+  double OriginForLeft(double x) const { return x - inkX; }
+  double OriginForRight(double x) const { return x - inkX - inkW; }
+  double OriginForCentre(double x) const { return x - inkX - inkW / 2; }
   double OriginForBaseline(double y) const { return y - baseline; }
 
   void Path(cairo_t* cr, double ox, double oy) const {
@@ -285,92 +285,92 @@ struct Text {
 // Board coordinates: (bx, bz) with bx in [0, cols] from left to right and bz in [0, rows] from
 // the far edge to the near edge; `h` is the height above the board surface.
 
-struct Vec3 {
+struct TVec3 {
   double x, y, z;
 };
-Vec3 operator-(Vec3 a, Vec3 b) {
+TVec3 operator-(TVec3 a, TVec3 b) {
   return {a.x - b.x, a.y - b.y, a.z - b.z};
 }
-Vec3 operator+(Vec3 a, Vec3 b) {
+TVec3 operator+(TVec3 a, TVec3 b) {
   return {a.x + b.x, a.y + b.y, a.z + b.z};
 }
-Vec3 operator*(Vec3 a, double k) {
+TVec3 operator*(TVec3 a, double k) {
   return {a.x * k, a.y * k, a.z * k};
 }
-double Dot(Vec3 a, Vec3 b) {
+double Dot(TVec3 a, TVec3 b) {
   return a.x * b.x + a.y * b.y + a.z * b.z;
 }
-Vec3 Cross(Vec3 a, Vec3 b) {
+TVec3 Cross(TVec3 a, TVec3 b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-Vec3 Normalised(Vec3 a) {
+TVec3 Normalised(TVec3 a) {
   return a * (1.0 / std::sqrt(Dot(a, a)));
 }
 
-struct Pt {
+struct TPt {
   double x, y;
 };
 
-class BoardView {
+class TBoardView {
  public:
-  BoardView(int cols, int rows, double elevation_deg, double distance, double yaw_deg)
+  TBoardView(int cols, int rows, double elevationDeg, double distance, double yawDeg)
       : cols_(cols), rows_(rows) {
-    const double el = elevation_deg * kPi / 180;
-    cos_el_ = std::cos(el);
-    sin_el_ = std::sin(el);
-    cos_yaw_ = std::cos(yaw_deg * kPi / 180);
-    sin_yaw_ = std::sin(yaw_deg * kPi / 180);
-    eye_ = {0, distance * sin_el_, -distance * cos_el_};
+    const double el = elevationDeg * kPi / 180;
+    cosEl_ = std::cos(el);
+    sinEl_ = std::sin(el);
+    cosYaw_ = std::cos(yawDeg * kPi / 180);
+    sinYaw_ = std::sin(yawDeg * kPi / 180);
+    eye_ = {0, distance * sinEl_, -distance * cosEl_};
   }
 
   // Scales and moves the projection so that the given points fit the box (x0, y0)-(x1, y1),
   // centred horizontally and resting on the bottom edge.
-  void Fit(const std::vector<Vec3>& pts, double x0, double y0, double x1, double y1) {
+  void Fit(const std::vector<TVec3>& pts, double x0, double y0, double x1, double y1) {
     scale_ = 1;
-    off_x_ = off_y_ = 0;
+    offX_ = offY_ = 0;
     double minx = 1e9, maxx = -1e9, miny = 1e9, maxy = -1e9;
-    for (const Vec3& p : pts) {
-      const Pt s = Project(p);
+    for (const TVec3& p : pts) {
+      const TPt s = Project(p);
       minx = std::min(minx, s.x);
       maxx = std::max(maxx, s.x);
       miny = std::min(miny, s.y);
       maxy = std::max(maxy, s.y);
     }
     scale_ = std::min((x1 - x0) / (maxx - minx), (y1 - y0) / (maxy - miny));
-    off_x_ = (x0 + x1) / 2 - scale_ * (minx + maxx) / 2;
-    off_y_ = y1 - scale_ * maxy;
+    offX_ = (x0 + x1) / 2 - scale_ * (minx + maxx) / 2;
+    offY_ = y1 - scale_ * maxy;
   }
 
-  Vec3 World(double bx, double bz, double h) const {
+  TVec3 World(double bx, double bz, double h) const {
     const double x = bx - cols_ / 2.0;
     const double z = rows_ / 2.0 - bz;
-    return {x * cos_yaw_ + z * sin_yaw_, h, -x * sin_yaw_ + z * cos_yaw_};
+    return {x * cosYaw_ + z * sinYaw_, h, -x * sinYaw_ + z * cosYaw_};
   }
 
-  Pt Project(Vec3 p) const {
-    const Vec3 v = p - eye_;
+  TPt Project(TVec3 p) const {
+    const TVec3 v = p - eye_;
     const double xc = v.x;
-    const double yc = v.y * cos_el_ + v.z * sin_el_;
-    const double zc = -v.y * sin_el_ + v.z * cos_el_;
-    return {off_x_ + scale_ * xc / zc, off_y_ - scale_ * yc / zc};
+    const double yc = v.y * cosEl_ + v.z * sinEl_;
+    const double zc = -v.y * sinEl_ + v.z * cosEl_;
+    return {offX_ + scale_ * xc / zc, offY_ - scale_ * yc / zc};
   }
-  Pt At(double bx, double bz, double h = 0) const { return Project(World(bx, bz, h)); }
+  TPt At(double bx, double bz, double h = 0) const { return Project(World(bx, bz, h)); }
 
-  Vec3 eye() const { return eye_; }
-  int cols() const { return cols_; }
-  int rows() const { return rows_; }
+  TVec3 Eye() const { return eye_; }
+  int Cols() const { return cols_; }
+  int Rows() const { return rows_; }
 
  private:
   int cols_, rows_;
-  double cos_el_, sin_el_, cos_yaw_, sin_yaw_;
-  Vec3 eye_;
-  double scale_ = 1, off_x_ = 0, off_y_ = 0;
+  double cosEl_, sinEl_, cosYaw_, sinYaw_;
+  TVec3 eye_;
+  double scale_ = 1, offX_ = 0, offY_ = 0;
 };
 
-void Polygon(cairo_t* cr, const BoardView& v, const std::vector<Vec3>& pts) {
+void Polygon(cairo_t* cr, const TBoardView& v, const std::vector<TVec3>& pts) {
   cairo_new_sub_path(cr);
   for (size_t i = 0; i < pts.size(); ++i) {
-    const Pt p = v.Project(pts[i]);
+    const TPt p = v.Project(pts[i]);
     if (i == 0)
       cairo_move_to(cr, p.x, p.y);
     else
@@ -380,29 +380,29 @@ void Polygon(cairo_t* cr, const BoardView& v, const std::vector<Vec3>& pts) {
 }
 
 // Footprint quad of the box (bx0, bz0)-(bx1, bz1) at height h, in board order.
-std::vector<Vec3> Quad(const BoardView& v, double bx0, double bz0, double bx1, double bz1,
-                       double h) {
+std::vector<TVec3> Quad(const TBoardView& v, double bx0, double bz0, double bx1, double bz1,
+                        double h) {
   return {v.World(bx0, bz0, h), v.World(bx1, bz0, h), v.World(bx1, bz1, h), v.World(bx0, bz1, h)};
 }
 
-const Vec3 kLight = Normalised({-0.55, 1.0, 0.45});  // from the upper left, behind the board
+const TVec3 kLight = Normalised({-0.55, 1.0, 0.45});  // from the upper left, behind the board
 
 // Draws the visible side faces of a box standing on the board (its top is drawn by the
 // caller), shading each face by its angle to the light.
-void BoxSides(cairo_t* cr, const BoardView& v, double bx0, double bz0, double bx1, double bz1,
-              double h0, double h1, Rgb base) {
-  const std::vector<Vec3> top = Quad(v, bx0, bz0, bx1, bz1, h1);
-  const std::vector<Vec3> bottom = Quad(v, bx0, bz0, bx1, bz1, h0);
-  Vec3 centre{0, 0, 0};
-  for (const Vec3& p : top) centre = centre + p * 0.125;
-  for (const Vec3& p : bottom) centre = centre + p * 0.125;
+void BoxSides(cairo_t* cr, const TBoardView& v, double bx0, double bz0, double bx1, double bz1,
+              double h0, double h1, TRgb base) {
+  const std::vector<TVec3> top = Quad(v, bx0, bz0, bx1, bz1, h1);
+  const std::vector<TVec3> bottom = Quad(v, bx0, bz0, bx1, bz1, h0);
+  TVec3 centre{0, 0, 0};
+  for (const TVec3& p : top) centre = centre + p * 0.125;
+  for (const TVec3& p : bottom) centre = centre + p * 0.125;
   for (int i = 0; i < 4; ++i) {
     const int j = (i + 1) % 4;
-    const std::vector<Vec3> face = {top[i], top[j], bottom[j], bottom[i]};
-    const Vec3 mid = (top[i] + top[j] + bottom[i] + bottom[j]) * 0.25;
-    Vec3 n = Normalised(Cross(top[j] - top[i], bottom[i] - top[i]));
+    const std::vector<TVec3> face = {top[i], top[j], bottom[j], bottom[i]};
+    const TVec3 mid = (top[i] + top[j] + bottom[i] + bottom[j]) * 0.25;
+    TVec3 n = Normalised(Cross(top[j] - top[i], bottom[i] - top[i]));
     if (Dot(n, mid - centre) < 0) n = n * -1;
-    if (Dot(n, v.eye() - mid) <= 0) continue;
+    if (Dot(n, v.Eye() - mid) <= 0) continue;
     const double shade = 0.62 + 0.38 * std::max(0.0, Dot(n, kLight));
     Polygon(cr, v, face);
     SetRgb(cr, Scale(base, shade));
@@ -425,7 +425,7 @@ constexpr int kSplashH = 480;
 constexpr double kCreditRight = 500;
 constexpr double kCreditBaseline = 140;
 
-struct Cell {
+struct TCell {
   int col, row;
 };
 
@@ -462,10 +462,10 @@ void DrawTitle(cairo_t* cr) {
   const double width = 2 * (kCreditRight - kSplashW / 2.0);
   double px;
   {
-    Text probe(cr, "Orvanto", kTitleFamily, 100, PANGO_WEIGHT_NORMAL, PANGO_STYLE_NORMAL, 1.5);
-    px = 100 * width / probe.ink_w;
+    TExt probe(cr, "Orvanto", kTitleFamily, 100, PANGO_WEIGHT_NORMAL, PANGO_STYLE_NORMAL, 1.5);
+    px = 100 * width / probe.inkW;
   }
-  Text title(cr, "Orvanto", kTitleFamily, px, PANGO_WEIGHT_NORMAL, PANGO_STYLE_NORMAL, px * 0.015);
+  TExt title(cr, "Orvanto", kTitleFamily, px, PANGO_WEIGHT_NORMAL, PANGO_STYLE_NORMAL, px * 0.015);
   const double tx = title.OriginForCentre(kSplashW / 2.0);
   const double baseline = 114;
   const double ty = title.OriginForBaseline(baseline);
@@ -476,7 +476,7 @@ void DrawTitle(cairo_t* cr) {
   });
   title.Path(cr, tx, ty);
   cairo_pattern_t* g =
-      cairo_pattern_create_linear(0, baseline + title.ink_y - title.baseline, 0, baseline);
+      cairo_pattern_create_linear(0, baseline + title.inkY - title.baseline, 0, baseline);
   AddStop(g, 0, kInkLight);
   AddStop(g, 1, kInkDeep);
   cairo_set_source(cr, g);
@@ -484,41 +484,41 @@ void DrawTitle(cairo_t* cr) {
   cairo_pattern_destroy(g);
 
   // Tagline above the title, between two short rules.
-  Text tag(cr, "AUTOMA CELLULARE DI CONWAY", "Nimbus Sans, DejaVu Sans", 10.5, PANGO_WEIGHT_BOLD,
+  TExt tag(cr, "AUTOMA CELLULARE DI CONWAY", "Nimbus Sans, DejaVu Sans", 10.5, PANGO_WEIGHT_BOLD,
            PANGO_STYLE_NORMAL, 3.2);
-  const double tag_baseline = 36;
-  const double tag_x = tag.OriginForCentre(kSplashW / 2.0);
+  const double tagBaseline = 36;
+  const double tagX = tag.OriginForCentre(kSplashW / 2.0);
   SetRgb(cr, kTeal);
-  cairo_move_to(cr, tag_x, tag.OriginForBaseline(tag_baseline));
+  cairo_move_to(cr, tagX, tag.OriginForBaseline(tagBaseline));
   pango_cairo_show_layout(cr, tag.layout);
-  const double tag_left = kSplashW / 2.0 - tag.ink_w / 2;
-  const double tag_right = kSplashW / 2.0 + tag.ink_w / 2;
-  const double rule_y = tag_baseline - 3.5;
+  const double tagLeft = kSplashW / 2.0 - tag.inkW / 2;
+  const double tagRight = kSplashW / 2.0 + tag.inkW / 2;
+  const double ruleY = tagBaseline - 3.5;
   cairo_set_line_width(cr, 1);
   for (int side = -1; side <= 1; side += 2) {
-    const double inner = side < 0 ? tag_left - 16 : tag_right + 16;
+    const double inner = side < 0 ? tagLeft - 16 : tagRight + 16;
     const double outer = inner + side * 46;
     cairo_pattern_t* rg = cairo_pattern_create_linear(inner, 0, outer, 0);
     AddStop(rg, 0, kTeal, 0.7);
     AddStop(rg, 1, kTeal, 0);
     cairo_set_source(cr, rg);
-    cairo_move_to(cr, inner, rule_y + 0.5);
-    cairo_line_to(cr, outer, rule_y + 0.5);
+    cairo_move_to(cr, inner, ruleY + 0.5);
+    cairo_line_to(cr, outer, ruleY + 0.5);
     cairo_stroke(cr);
     cairo_pattern_destroy(rg);
     // A small diamond next to the tagline.
-    const double dx = side < 0 ? tag_left - 9 : tag_right + 9;
-    cairo_move_to(cr, dx, rule_y - 2.5);
-    cairo_line_to(cr, dx + 2.5, rule_y + 0.5);
-    cairo_line_to(cr, dx, rule_y + 3.5);
-    cairo_line_to(cr, dx - 2.5, rule_y + 0.5);
+    const double dx = side < 0 ? tagLeft - 9 : tagRight + 9;
+    cairo_move_to(cr, dx, ruleY - 2.5);
+    cairo_line_to(cr, dx + 2.5, ruleY + 0.5);
+    cairo_line_to(cr, dx, ruleY + 3.5);
+    cairo_line_to(cr, dx - 2.5, ruleY + 0.5);
     cairo_close_path(cr);
     SetRgb(cr, kTeal, 0.85);
     cairo_fill(cr);
   }
 
   // Credit line, right-aligned under the end of the title; the version label goes below it.
-  Text credit(cr, "un programma di Officina Orvanto", "P052, DejaVu Serif", 17, PANGO_WEIGHT_NORMAL,
+  TExt credit(cr, "un programma di Officina Orvanto", "P052, DejaVu Serif", 17, PANGO_WEIGHT_NORMAL,
               PANGO_STYLE_ITALIC, 0.2);
   SetRgb(cr, kMuted);
   cairo_move_to(cr, credit.OriginForRight(kCreditRight), credit.OriginForBaseline(kCreditBaseline));
@@ -528,14 +528,14 @@ void DrawTitle(cairo_t* cr) {
 void DrawBoard(cairo_t* cr) {
   const int cols = 14, rows = 10;
   const double thickness = 0.6;
-  BoardView v(cols, rows, 46, 14, 0);
-  std::vector<Vec3> corners;
+  TBoardView v(cols, rows, 46, 14, 0);
+  std::vector<TVec3> corners;
   for (double h : {0.0, -thickness})
-    for (const Vec3& p : Quad(v, 0, 0, cols, rows, h)) corners.push_back(p);
+    for (const TVec3& p : Quad(v, 0, 0, cols, rows, h)) corners.push_back(p);
   v.Fit(corners, 64, 196, kSplashW - 64, 420);
 
-  const std::vector<Vec3> top = Quad(v, 0, 0, cols, rows, 0);
-  const std::vector<Vec3> bottom = Quad(v, 0, 0, cols, rows, -thickness);
+  const std::vector<TVec3> top = Quad(v, 0, 0, cols, rows, 0);
+  const std::vector<TVec3> bottom = Quad(v, 0, 0, cols, rows, -thickness);
 
   // Shadows of the board on the backdrop: a wide soft one and a tight contact one.
   SoftShadow(cr, kSplashW, kSplashH, 0, 10, 12, kInkDeep, 0.30, [&](cairo_t* lc) {
@@ -550,10 +550,10 @@ void DrawBoard(cairo_t* cr) {
   BoxSides(cr, v, 0, 0, cols, rows, -thickness, 0, kBoardSide);
 
   // Board surface, lighter towards the far edge.
-  const Pt far_mid = v.At(cols / 2.0, 0);
-  const Pt near_mid = v.At(cols / 2.0, rows);
+  const TPt farMid = v.At(cols / 2.0, 0);
+  const TPt nearMid = v.At(cols / 2.0, rows);
   Polygon(cr, v, top);
-  cairo_pattern_t* g = cairo_pattern_create_linear(0, far_mid.y, 0, near_mid.y);
+  cairo_pattern_t* g = cairo_pattern_create_linear(0, farMid.y, 0, nearMid.y);
   AddStop(g, 0, kBoard);
   AddStop(g, 1, kBoardNear);
   cairo_set_source(cr, g);
@@ -566,16 +566,16 @@ void DrawBoard(cairo_t* cr) {
   cairo_clip(cr);
   cairo_set_line_width(cr, 0.9);
   for (int i = 1; i < cols; ++i) {
-    const Pt a = v.At(i, 0), b = v.At(i, rows);
+    const TPt a = v.At(i, 0), b = v.At(i, rows);
     cairo_move_to(cr, a.x, a.y);
     cairo_line_to(cr, b.x, b.y);
   }
   for (int j = 1; j < rows; ++j) {
-    const Pt a = v.At(0, j), b = v.At(cols, j);
+    const TPt a = v.At(0, j), b = v.At(cols, j);
     cairo_move_to(cr, a.x, a.y);
     cairo_line_to(cr, b.x, b.y);
   }
-  cairo_pattern_t* lg = cairo_pattern_create_linear(0, far_mid.y, 0, near_mid.y);
+  cairo_pattern_t* lg = cairo_pattern_create_linear(0, farMid.y, 0, nearMid.y);
   AddStop(lg, 0, kTeal, 0.16);
   AddStop(lg, 1, kTeal, 0.42);
   cairo_set_source(cr, lg);
@@ -584,12 +584,12 @@ void DrawBoard(cairo_t* cr) {
 
   // Cells of earlier generations, as faint prints on the board: the glider's trail and the
   // other phase of the blinker.
-  const std::vector<Cell> glider = {{4, 4}, {5, 5}, {3, 6}, {4, 6}, {5, 6}};
-  const std::vector<Cell> blinker = {{8, 5}, {9, 5}, {10, 5}};
-  const std::vector<Cell> blinker_other = {{9, 4}, {9, 6}};
-  auto in = [](const std::vector<Cell>& cells, int c, int r) {
+  const std::vector<TCell> glider = {{4, 4}, {5, 5}, {3, 6}, {4, 6}, {5, 6}};
+  const std::vector<TCell> blinker = {{8, 5}, {9, 5}, {10, 5}};
+  const std::vector<TCell> blinkerOther = {{9, 4}, {9, 6}};
+  auto in = [](const std::vector<TCell>& cells, int c, int r) {
     return std::any_of(cells.begin(), cells.end(),
-                       [&](const Cell& k) { return k.col == c && k.row == r; });
+                       [&](const TCell& k) { return k.col == c && k.row == r; });
   };
   const double inset = 0.13;
   auto print = [&](int c, int r, double alpha) {
@@ -599,24 +599,24 @@ void DrawBoard(cairo_t* cr) {
   };
   // A glider moves one cell diagonally every four generations.
   auto shifted = [&](int back) {
-    std::vector<Cell> cells;
-    for (const Cell& k : glider) cells.push_back({k.col - back, k.row - back});
+    std::vector<TCell> cells;
+    for (const TCell& k : glider) cells.push_back({k.col - back, k.row - back});
     return cells;
   };
-  const std::vector<Cell> trail1 = shifted(1), trail2 = shifted(2);
-  for (const Cell& k : trail2)
+  const std::vector<TCell> trail1 = shifted(1), trail2 = shifted(2);
+  for (const TCell& k : trail2)
     if (!in(glider, k.col, k.row) && !in(trail1, k.col, k.row)) print(k.col, k.row, 0.08);
-  for (const Cell& k : trail1)
+  for (const TCell& k : trail1)
     if (!in(glider, k.col, k.row)) print(k.col, k.row, 0.18);
-  for (const Cell& k : blinker_other) print(k.col, k.row, 0.16);
+  for (const TCell& k : blinkerOther) print(k.col, k.row, 0.16);
 
   // Live cells as small ink blocks: soft shadows first, then the blocks from far to near.
-  std::vector<Cell> live = glider;
+  std::vector<TCell> live = glider;
   live.insert(live.end(), blinker.begin(), blinker.end());
   const double height = 0.42;
   SoftShadow(cr, kSplashW, kSplashH, 0, 0, 2, kInkDeep, 0.30, [&](cairo_t* lc) {
     const double sx = -kLight.x / kLight.y * height, sz = kLight.z / kLight.y * height;
-    for (const Cell& k : live) {
+    for (const TCell& k : live) {
       const double x0 = k.col + inset, x1 = k.col + 1 - inset;
       const double z0 = k.row + inset, z1 = k.row + 1 - inset;
       Polygon(lc, v, Quad(v, x0, z0, x1, z1, 0));
@@ -624,8 +624,8 @@ void DrawBoard(cairo_t* cr) {
       cairo_fill(lc);
       // The stretch between the footprint and its displaced copy.
       cairo_move_to(lc, v.At(x0, z0).x, v.At(x0, z0).y);
-      for (const Pt p : {v.At(x1, z0), v.At(x1 + sx, z0 + sz), v.At(x1 + sx, z1 + sz),
-                         v.At(x0 + sx, z1 + sz), v.At(x0, z1)})
+      for (const TPt p : {v.At(x1, z0), v.At(x1 + sx, z0 + sz), v.At(x1 + sx, z1 + sz),
+                          v.At(x0 + sx, z1 + sz), v.At(x0, z1)})
         cairo_line_to(lc, p.x, p.y);
       cairo_close_path(lc);
       cairo_fill(lc);
@@ -634,16 +634,16 @@ void DrawBoard(cairo_t* cr) {
   cairo_restore(cr);
 
   // Far rows first; within a row, the blocks furthest from the middle first.
-  std::sort(live.begin(), live.end(), [cols](const Cell& a, const Cell& b) {
+  std::sort(live.begin(), live.end(), [cols](const TCell& a, const TCell& b) {
     if (a.row != b.row) return a.row < b.row;
     return std::abs(a.col * 2 + 1 - cols) > std::abs(b.col * 2 + 1 - cols);
   });
-  for (const Cell& k : live) {
+  for (const TCell& k : live) {
     const double x0 = k.col + inset, x1 = k.col + 1 - inset;
     const double z0 = k.row + inset, z1 = k.row + 1 - inset;
     BoxSides(cr, v, x0, z0, x1, z1, 0, height, kInk);
-    const std::vector<Vec3> cap = Quad(v, x0, z0, x1, z1, height);
-    const Pt a = v.At(x0, z0, height), b = v.At(x0, z1, height);
+    const std::vector<TVec3> cap = Quad(v, x0, z0, x1, z1, height);
+    const TPt a = v.At(x0, z0, height), b = v.At(x0, z1, height);
     Polygon(cr, v, cap);
     cairo_pattern_t* cg = cairo_pattern_create_linear(0, a.y, 0, b.y);
     AddStop(cg, 0, kInkLight);
@@ -652,7 +652,7 @@ void DrawBoard(cairo_t* cr) {
     cairo_fill(cr);
     cairo_pattern_destroy(cg);
     // Catch-light on the far and left edges of the top.
-    const Pt c = v.At(x1, z0, height);
+    const TPt c = v.At(x1, z0, height);
     cairo_move_to(cr, b.x, b.y);
     cairo_line_to(cr, a.x, a.y);
     cairo_line_to(cr, c.x, c.y);
@@ -667,7 +667,7 @@ void DrawBoard(cairo_t* cr) {
   cairo_set_line_width(cr, 1);
   SetRgb(cr, kTeal, 0.45);
   cairo_stroke(cr);
-  const Pt n0 = v.At(0, rows), n1 = v.At(cols, rows);
+  const TPt n0 = v.At(0, rows), n1 = v.At(cols, rows);
   cairo_move_to(cr, n0.x + 1, n0.y + 0.8);
   cairo_line_to(cr, n1.x - 1, n1.y + 0.8);
   cairo_set_source_rgba(cr, 1, 1, 1, 0.7);
@@ -675,7 +675,7 @@ void DrawBoard(cairo_t* cr) {
 }
 
 void DrawContact(cairo_t* cr) {
-  Text contact(cr, "Informazioni e aggiornamenti: <b>www.orvanto.example</b>",
+  TExt contact(cr, "Informazioni e aggiornamenti: <b>www.orvanto.example</b>",
                "Nimbus Sans, DejaVu Sans", 12, PANGO_WEIGHT_NORMAL, PANGO_STYLE_NORMAL, 0.3);
   SetRgb(cr, kMuted);
   cairo_move_to(cr, contact.OriginForCentre(kSplashW / 2.0), contact.OriginForBaseline(452));
@@ -700,21 +700,21 @@ void WriteSplash(const std::string& dir) {
 // Application icon: a rounded pale tile, a board grid and a glider in ink. Every size has its
 // own geometry so that lines and cells fall on whole pixels.
 
-struct IconGeometry {
+struct TIconGeometry {
   int size;
-  double inset;       // margin around the tile (room for the shadow)
-  double radius;      // tile corner radius
-  double border;      // width of the tile outline
-  double pitch;       // grid pitch
-  double line;        // grid line width (0: no grid)
-  double gap;         // space between a grid line and a cell
-  double cell_round;  // cell corner radius
-  int shadow_blur;    // 0: no shadow
-  double shadow_dy;
+  double inset;      // margin around the tile (room for the shadow)
+  double radius;     // tile corner radius
+  double border;     // width of the tile outline
+  double pitch;      // grid pitch
+  double line;       // grid line width (0: no grid)
+  double gap;        // space between a grid line and a cell
+  double cellRound;  // cell corner radius
+  int shadowBlur;    // 0: no shadow
+  double shadowDy;
   bool detailed;  // bevels and gradients on the cells
 };
 
-constexpr std::array<IconGeometry, 5> kIcons = {{
+constexpr std::array<TIconGeometry, 5> kIcons = {{
     {16, 0, 3, 1, 4, 0, 0, 0, 0, 0, false},
     {32, 1, 6, 1, 8, 1, 1, 0.5, 1, 0.6, false},
     {48, 2, 9, 1, 12, 1, 1, 1, 2, 1, true},
@@ -722,27 +722,27 @@ constexpr std::array<IconGeometry, 5> kIcons = {{
     {256, 12, 52, 3, 40, 2, 3, 5, 8, 4, true},
 }};
 
-void DrawIcon(cairo_t* cr, const IconGeometry& g, bool vector) {
+void DrawIcon(cairo_t* cr, const TIconGeometry& g, bool vector) {
   const double s = g.size;
   const double t0 = g.inset, t1 = s - g.inset;
-  const double tile_h = t1 - t0 - (g.shadow_blur > 0 ? g.shadow_dy : 0);
+  const double tileH = t1 - t0 - (g.shadowBlur > 0 ? g.shadowDy : 0);
   auto tile = [&](cairo_t* c, double grow) {
-    RoundedRect(c, t0 - grow, t0 - grow, t1 - t0 + 2 * grow, tile_h + 2 * grow, g.radius + grow);
+    RoundedRect(c, t0 - grow, t0 - grow, t1 - t0 + 2 * grow, tileH + 2 * grow, g.radius + grow);
   };
 
   // Shadow.
-  if (g.shadow_blur > 0) {
+  if (g.shadowBlur > 0) {
     if (vector) {
       for (int i = 4; i >= 1; --i) {
         cairo_save(cr);
-        cairo_translate(cr, 0, g.shadow_dy * i / 4.0);
+        cairo_translate(cr, 0, g.shadowDy * i / 4.0);
         tile(cr, i * 0.6);
         SetRgb(cr, kInkDeep, 0.06);
         cairo_fill(cr);
         cairo_restore(cr);
       }
     } else {
-      SoftShadow(cr, g.size, g.size, 0, g.shadow_dy, g.shadow_blur / 2, kInkDeep, 0.40,
+      SoftShadow(cr, g.size, g.size, 0, g.shadowDy, g.shadowBlur / 2, kInkDeep, 0.40,
                  [&](cairo_t* lc) {
                    tile(lc, 0);
                    cairo_fill(lc);
@@ -752,7 +752,7 @@ void DrawIcon(cairo_t* cr, const IconGeometry& g, bool vector) {
 
   // Tile.
   tile(cr, 0);
-  cairo_pattern_t* bg = cairo_pattern_create_linear(t0, t0, t1, t0 + tile_h);
+  cairo_pattern_t* bg = cairo_pattern_create_linear(t0, t0, t1, t0 + tileH);
   AddStop(bg, 0, Hex(0xFDF9EC));
   AddStop(bg, 0.5, Hex(0xEFF5E7));
   AddStop(bg, 1, Hex(0xC6E4D7));
@@ -785,17 +785,17 @@ void DrawIcon(cairo_t* cr, const IconGeometry& g, bool vector) {
 
   // Glider, heading down and to the right.
   const int glider[5][2] = {{1, 0}, {2, 1}, {0, 2}, {1, 2}, {2, 2}};
-  const double half_line = (g.line > 0 ? g.line : 1) / 2;
+  const double halfLine = (g.line > 0 ? g.line : 1) / 2;
   for (const auto& cell : glider) {
-    const double x = first + cell[0] * g.pitch + half_line + g.gap;
-    const double y = first + cell[1] * g.pitch + half_line + g.gap;
-    const double w = g.pitch - 2 * half_line - 2 * g.gap;
+    const double x = first + cell[0] * g.pitch + halfLine + g.gap;
+    const double y = first + cell[1] * g.pitch + halfLine + g.gap;
+    const double w = g.pitch - 2 * halfLine - 2 * g.gap;
     if (g.detailed) {
       // Drop shadow, body, then a light top edge and a dark bottom edge.
-      RoundedRect(cr, x, y + w * 0.08, w, w, g.cell_round);
+      RoundedRect(cr, x, y + w * 0.08, w, w, g.cellRound);
       SetRgb(cr, kInkDeep, 0.25);
       cairo_fill(cr);
-      RoundedRect(cr, x, y, w, w, g.cell_round);
+      RoundedRect(cr, x, y, w, w, g.cellRound);
       cairo_pattern_t* cg = cairo_pattern_create_linear(x, y, x, y + w);
       AddStop(cg, 0, kInkLight);
       AddStop(cg, 1, kInkDeep);
@@ -804,7 +804,7 @@ void DrawIcon(cairo_t* cr, const IconGeometry& g, bool vector) {
       cairo_pattern_destroy(cg);
       if (g.size >= 128) {
         const double lw = g.size / 128.0;
-        RoundedRect(cr, x + lw / 2, y + lw / 2, w - lw, w - lw, g.cell_round - lw / 2);
+        RoundedRect(cr, x + lw / 2, y + lw / 2, w - lw, w - lw, g.cellRound - lw / 2);
         cairo_pattern_t* hg = cairo_pattern_create_linear(x, y, x, y + w);
         cairo_pattern_add_color_stop_rgba(hg, 0, 1, 1, 1, 0.45);
         cairo_pattern_add_color_stop_rgba(hg, 0.5, 1, 1, 1, 0.0);
@@ -814,7 +814,7 @@ void DrawIcon(cairo_t* cr, const IconGeometry& g, bool vector) {
         cairo_pattern_destroy(hg);
       }
     } else {
-      RoundedRect(cr, x, y, w, w, g.cell_round);
+      RoundedRect(cr, x, y, w, w, g.cellRound);
       SetRgb(cr, kInk);
       cairo_fill(cr);
     }
@@ -835,7 +835,7 @@ void DrawIcon(cairo_t* cr, const IconGeometry& g, bool vector) {
 }
 
 void WriteIcons(const std::string& dir) {
-  for (const IconGeometry& g : kIcons) {
+  for (const TIconGeometry& g : kIcons) {
     const std::string sub =
         dir + "/icons/hicolor/" + std::to_string(g.size) + "x" + std::to_string(g.size) + "/apps";
     MakeDirs(sub);
@@ -851,7 +851,7 @@ void WriteIcons(const std::string& dir) {
   const std::string sub = dir + "/icons/hicolor/scalable/apps";
   MakeDirs(sub);
   const std::string path = sub + "/orvanto.svg";
-  const IconGeometry& big = kIcons.back();
+  const TIconGeometry& big = kIcons.back();
   cairo_surface_t* s = cairo_svg_surface_create(path.c_str(), big.size, big.size);
   cairo_svg_surface_restrict_to_version(s, CAIRO_SVG_VERSION_1_1);
   cairo_svg_surface_set_document_unit(s, CAIRO_SVG_UNIT_PX);
