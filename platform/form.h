@@ -75,7 +75,7 @@ class TForm : public TComponentHost, public TComponent {
   void Show();
   // Makes a window just shown visible on the screen now, for a caller about to block: waits,
   // at most `limit`, until the window manager has put it on screen (handling meanwhile only
-  // the window system's events: no timer, no idle work), then paints the whole window and
+  // the window system's events: no timer, no idle work, no input), then paints the whole window and
   // returns once the X server has drawn it. False if it was not on screen in time; it is
   // painted all the same.
   bool PaintOnScreen(std::chrono::milliseconds limit);

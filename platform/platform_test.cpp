@@ -1,5 +1,6 @@
 // The component layer on a real display and a real GLib main loop.
 #include <gtest/gtest.h>
+#include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -453,6 +455,51 @@ TEST_F(TPlatform, PaintOnScreenGivesUpOnAWindowManagerThatNeverMapsTheWindow) {
   XCloseDisplay(manager);
   EXPECT_GE(waited, std::chrono::milliseconds(300)) << "it did not wait for the map";
   EXPECT_LT(waited, std::chrono::seconds(3)) << "it waited beyond its limit";
+}
+
+// A busy window manager maps the window late, while the caller waits: the window is drawn all the
+// same before the wait ends.
+TEST_F(TPlatform, PaintOnScreenDrawsAWindowTheWindowManagerMapsLate) {
+  Display* manager = XOpenDisplay(gdk_display_get_name(gdk_display_get_default()));
+  ASSERT_NE(manager, nullptr);
+  XSelectInput(manager, DefaultRootWindow(manager), SubstructureRedirectMask);
+  XSync(manager, False);
+  form_.Show();
+  gdk_display_sync(gdk_display_get_default());  // the map request is with the manager
+  const Window window = GDK_WINDOW_XID(gtk_widget_get_window(form_.Window()));
+  std::thread late([manager, window] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    XMapWindow(manager, window);
+    XSync(manager, False);
+  });
+  const bool shown = form_.PaintOnScreen(std::chrono::milliseconds(3000));
+  late.join();
+  XCloseDisplay(manager);
+  EXPECT_TRUE(shown);
+  EXPECT_GT(ColoursOnScreen(form_, form_.btn->BoundsRect()), 2)
+      << "the button is not drawn on the screen yet";
+}
+
+// The caller is about to block: a key pressed meanwhile is handled after, not inside the wait.
+TEST_F(TPlatform, PaintOnScreenLeavesInputToTheEventLoop) {
+  int keys = 0;
+  const TSignalConnection counter = Connect(
+      form_.Window(), "key-press-event",
+      +[](GtkWidget*, GdkEventKey*, void* count) noexcept -> gboolean {
+        ++*static_cast<int*>(count);
+        return TRUE;
+      },
+      &keys);
+  form_.Show();
+  ASSERT_TRUE(RunUntil([&] { return ShownOnScreen(gtk_widget_get_window(form_.Window())); }, 2000));
+  const TEventPtr key(gdk_event_new(GDK_KEY_PRESS));
+  key->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(form_.Window())));
+  key->key.keyval = GDK_a;
+  key->key.time = GDK_CURRENT_TIME;
+  gdk_event_put(key.get());
+  EXPECT_TRUE(form_.PaintOnScreen(std::chrono::milliseconds(2000)));
+  EXPECT_EQ(keys, 0) << "the key was handled inside the wait";
+  EXPECT_TRUE(RunUntil([&keys] { return keys == 1; }, 1000)) << "the key was lost";
 }
 
 // The X server shows a window only while every window it lies in is mapped too: one mapped

@@ -13,7 +13,8 @@ bool ShownOnScreen(GdkWindow* window);
 
 // Waits, at most `limit`, until the X server shows `window`: mapped, and every window it lies in
 // mapped too (under a window manager, its frame). Meanwhile handles only the window system's
-// events: no timer, no idle work. True if it was shown in time.
+// events: no timer, no idle work, and no input, which waits in the queue for the event loop.
+// True if it was shown in time.
 bool WaitUntilViewable(GdkWindow* window, std::chrono::milliseconds limit);
 
 }  // namespace platform

@@ -142,10 +142,15 @@ void TfrmMain::tmrSplashTimer() {
 void TfrmMain::btnInformazioniClick() {
   ShowTitle();
   Application().ProcessMessages();
-  // The title must be on screen before the thread blocks; a window manager that does not map
-  // it within half a second delays the pause no further.
-  frmSplash->PaintOnScreen(std::chrono::milliseconds(500));
-  platform::Sleep(kTitleBeforePageMs);
+  // The pause begins here. A window manager may put the title on screen late (a busy machine, a
+  // remote display): waiting for it is part of the pause, so that the title is drawn the moment
+  // it shows, and the page still opens on time.
+  using TClock = std::chrono::steady_clock;
+  const std::chrono::milliseconds pause(kTitleBeforePageMs);
+  const TClock::time_point pauseEnd = TClock::now() + pause;
+  frmSplash->PaintOnScreen(pause);
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(pauseEnd - TClock::now());
+  if (left.count() > 0) platform::Sleep(static_cast<std::uint32_t>(left.count()));
   platform::OpenURL(InfoPageUrl);  // no browser: nothing to tell the user
 }
 

@@ -2,20 +2,23 @@
 """The title window at start-up and on "Informazioni", with a fake default browser: how it looks
 and where, its picture on screen during the pause before the page, the keyboard left to the
 main window while it shows, when it goes away, the web page handed to the browser after the
-pause, and that pause seen from a 1 ms run. Under the window manager chosen by --wm (or
+pause, and that pause seen from a 1 ms run while the window manager is held up, as on a busy
+machine. Under the window manager chosen by --wm (or
 ORVANTO_WM)."""
 
 import sys
 import threading
 import time
 
-from harness import (BTN_AVVIO, BTN_CASUALE, BTN_INFORMAZIONI, HIDDEN_AFTER_CLICK, MAIN_TITLE,
-                     SPLASH_LAYOUT, SPLASH_TITLE, TITLE_SECONDS, TXT_HEIGHT, TXT_TIMER, TXT_WIDTH,
-                     TestFailure, WindowWatcher, poll_until, run_scenario, wait_splash_drawn)
+from harness import (BTN_AVVIO, BTN_CASUALE, BTN_INFORMAZIONI, HIDDEN_AFTER_CLICK, MAIN_LAYOUT,
+                     MAIN_TITLE, SPLASH_LAYOUT, SPLASH_TITLE, TITLE_SECONDS, TXT_HEIGHT,
+                     TXT_TIMER, TXT_WIDTH, TestFailure, WindowWatcher, poll_until, run_scenario,
+                     wait_splash_drawn)
 
 SPLASH = SPLASH_TITLE
 SPLASH_SIZE = SPLASH_LAYOUT.client_size()
 PAUSE_SHOT = 1.0  # seconds after the click at which the pause is looked at
+WM_HELD_UP = 0.8  # seconds without a processor for the window manager, from a key press
 TYPED_WIDTH, TYPED_HEIGHT = "45", "33"  # typed while the title window shows
 
 # When the title window goes at start-up (seconds). Timers fire late under load, never early,
@@ -98,15 +101,17 @@ def body(sc, w):
                 f"{pause:g} s, hidden {TITLE_SECONDS - pause:g} s later")
         area = d.windows.outer_rect(splash)
         click = w.timed_click(BTN_INFORMAZIONI)
-        on_screen = wait_title_on_screen(d, picture, area, click["mono"][0] + PAUSE_SHOT)
+        on_screen = wait_title_on_screen(d, picture, area, click["mono"][0] + pause - 0.3)
+        sc.ok(on_screen is not None, "the title picture was not on screen within the pause")
         # Typed during the pause with no click (a click would hand the main window the
         # keyboard): from Informazioni, the last control, Tab goes round to Casuale, then
         # Larghezza, then Altezza. The keys go where the focus is when they are pressed; the
         # program reads them after the pause. Typing takes a while: it goes on while the
         # screen is looked at.
         typist = Typist(w, TYPED_WIDTH, TYPED_HEIGHT)
-        # What a person sees a second into the pause: the title picture, drawn.
-        while time.monotonic() < click["mono"][1] + PAUSE_SHOT:
+        # What a person sees a second into the pause, or a moment after a late window manager
+        # showed the title: the title picture, drawn, and staying so.
+        while time.monotonic() < max(click["mono"][1] + PAUSE_SHOT, on_screen + 0.25):
             time.sleep(0.005)
         shot = d.screen.grab(area)
         shot_at = time.monotonic()
@@ -116,8 +121,8 @@ def body(sc, w):
         bad = picture.mismatches(shot, (0, 0), area[2:])
         label = picture.label_pixels(shot, (0, 0))
         sc.ok(not bad and label >= 20,
-              f"{PAUSE_SHOT} s into the pause the title window's area is not the title "
-              f"picture: {len(bad)} sample points differ"
+              f"{shot_at - click['mono'][0]:.2f} s into the pause the title window's area is "
+              f"not the title picture: {len(bad)} sample points differ"
               + (f", first at {bad[0][:2]}: got {bad[0][2]}, want {bad[0][3]}" if bad else "")
               + f"; {label} label pixels drawn")
         shown = watch.shown(SPLASH, click["mono"][0], 3)
@@ -135,8 +140,7 @@ def body(sc, w):
               f"expected {HIDDEN_AFTER_CLICK[0]:.1f}..{HIDDEN_AFTER_CLICK[1]:.1f}")
         calls = wait_browser_calls(d, 1)
         delay = (calls[0][0] - click["wall"][1], calls[0][0] - click["wall"][0])
-        seen = (f"{on_screen - click['mono'][1]:.3f}..{on_screen - click['mono'][0]:.3f}"
-                if on_screen else f"not within {PAUSE_SHOT}")
+        seen = f"{on_screen - click['mono'][1]:.3f}..{on_screen - click['mono'][0]:.3f}"
         sc.step(f"  {d.wm.name}: title picture on screen {seen} s, browser called "
                 f"{delay[0]:.3f}..{delay[1]:.3f} s after the click")
         sc.ok(calls[0][1:] == (1, url), f"browser got {calls[0][1:]}, expected (1, {url})")
@@ -161,8 +165,22 @@ def body(sc, w):
         w.set_field(TXT_TIMER, "1")
         w.click(BTN_AVVIO)
         w.wait_change(w.picture_bytes(), 10, "1 ms run")
-        click = w.timed_click(BTN_INFORMAZIONI)
+        # A busy machine besides: the window manager gets no processor for a while from the
+        # moment Informazioni is pressed, and maps the title late. Pressed from the keyboard:
+        # a window manager that takes the mouse button first would hold the click as well.
+        order = MAIN_LAYOUT.tab_order()
+        w.keyboard(*["Tab"] * (order.index("btnInformazioni") - order.index("btnStart")))
+        d.wm.hold_up(WM_HELD_UP)
+        click = w.timed_key("Return")
         wid = w.splash.wait_shown(3)
+        on_screen = wait_title_on_screen(d, picture, area, click["mono"][0] + pause - 0.2)
+        sc.ok(on_screen is not None, f"the window manager held up for {WM_HELD_UP} s: the "
+              "title picture was not on screen within the pause")
+        sc.ok(on_screen - click["mono"][0] >= WM_HELD_UP,
+              f"the title picture on screen {on_screen - click['mono'][0]:.2f} s after the "
+              f"key, while the window manager was held up for {WM_HELD_UP} s")
+        sc.step(f"  the window manager held up for {WM_HELD_UP} s: title picture on screen "
+                f"{on_screen - click['mono'][1]:.2f} s after the key")
         covered = d.windows.frame_rect(wid)  # the title window hides part of the board
         # Half a second after the click the program is inside its pause, which ends no sooner
         # than the pause after the click began: screenshots finished by then show the board as

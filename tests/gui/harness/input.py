@@ -50,9 +50,16 @@ class Input:
         millisecond or so apart)."""
         left, top, width, height = rect
         self.xdotool("mousemove", "--window", wid, left + width // 2, top + height // 2)
+        return self.timed(lambda x: x.click())
+
+    def timed_key(self, keysym):
+        """Presses `keysym` wherever the keyboard focus is; returns when, as timed_click does."""
+        return self.timed(lambda x: x.press_key(keysym))
+
+    def timed(self, act):
         with XDisplay(self.server.display) as x:
             before = (time.time(), time.monotonic())
-            x.click()
+            act(x)
             after = (time.time(), time.monotonic())
         return {"wall": (before[0], after[0]), "mono": (before[1], after[1])}
 

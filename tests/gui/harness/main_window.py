@@ -95,6 +95,10 @@ class MainWindow(PictureArea):
         """Clicks like click(); returns when it happened (see Input.timed_click)."""
         return self.d.input.timed_click(self.wid, rect)
 
+    def timed_key(self, keysym):
+        """Presses `keysym` wherever the keyboard focus is; returns when (see Input.timed_click)."""
+        return self.d.input.timed_key(keysym)
+
     def set_field(self, rect, text):
         """Replaces the text of the field at client rectangle `rect`."""
         self.d.input.set_field(self.wid, rect, text)

@@ -4,6 +4,7 @@ import contextlib
 import os
 import signal
 import subprocess
+import threading
 import time
 
 from .polling import poll_until
@@ -62,6 +63,7 @@ class WindowManager:
         self.name = window_manager(name)
         self.server, self.dir = server, workdir
         self.process = None
+        self.resume = None
 
     def start(self):
         argv, extra = WINDOW_MANAGERS[self.name]
@@ -116,7 +118,26 @@ class WindowManager:
         daemon and settings daemon as well, which serve it alone."""
         return session_members(self.process.pid) if self.process else []
 
+    def hold_up(self, seconds):
+        """What a busy machine does to the window manager: from now on it gets no processor for
+        `seconds`, and the caller goes on meanwhile."""
+        pids = self.pids()
+        for pid in pids:
+            os.kill(pid, signal.SIGSTOP)
+        self.resume = threading.Timer(seconds, go_on, [pids])
+        self.resume.start()
+
     def stop(self):
+        if self.resume:
+            self.resume.cancel()
+            go_on(self.pids())
+            self.resume = None
         if self.process:
             stop_group(self.process)
         self.process = None
+
+
+def go_on(pids):
+    for pid in pids:
+        with contextlib.suppress(ProcessLookupError):
+            os.kill(pid, signal.SIGCONT)

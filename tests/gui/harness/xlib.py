@@ -101,6 +101,8 @@ def _libx11():
                                            ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
     x11.XStringToKeysym.restype = ctypes.c_ulong
     x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+    x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+    x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
     x11.XFlush.argtypes = [ctypes.c_void_p]
     x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
@@ -111,6 +113,8 @@ def _libxtst():
     xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
     xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
                                           ctypes.c_ulong]
+    xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                       ctypes.c_ulong]
     return xtst
 
 
@@ -166,6 +170,17 @@ class XDisplay:
         xtst = _libxtst()
         for press in (1, 0):
             xtst.XTestFakeButtonEvent(self.dpy, button, press, 0)
+        self.x11.XSync(self.dpy, 0)
+
+    def press_key(self, keysym):
+        """Presses and releases the key of `keysym` (a name: "Return"), as a person does, and
+        returns once the X server has taken both."""
+        code = self.x11.XKeysymToKeycode(self.dpy, self.x11.XStringToKeysym(keysym.encode()))
+        if not code:
+            raise TestFailure(f"no key on the keyboard gives {keysym}")
+        xtst = _libxtst()
+        for press in (1, 0):
+            xtst.XTestFakeKeyEvent(self.dpy, code, press, 0)
         self.x11.XSync(self.dpy, 0)
 
     def give_keys(self, characters):
