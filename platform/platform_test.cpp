@@ -1,6 +1,6 @@
 // The component layer on a real display and a real GLib main loop.
-#include <gtest/gtest.h>
 #include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include <chrono>
