@@ -11,7 +11,7 @@ namespace resources {
 // platform::LoadLayout(resources::Embedded("/orvanto/...")).
 const char* Embedded(const char* path);
 
-// The application icon's embedded sizes, smallest first.
+// The application icon in the sizes its windows carry, smallest first.
 std::vector<std::string> IconResources();
 
 }  // namespace resources
