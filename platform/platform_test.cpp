@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -423,36 +424,44 @@ TEST_F(TPlatform, AfterFirstPaintWaitsForTheWindowOnScreen) {
   EXPECT_TRUE(RunUntil([&later] { return later; }, 1000));
 }
 
+// A second client that takes every map request to itself, as a window manager does, and maps
+// only when told to.
+class TStandInManager {
+ public:
+  TStandInManager() : display_(XOpenDisplay(gdk_display_get_name(gdk_display_get_default()))) {
+    if (!display_) throw std::runtime_error("no second connection to the X server");
+    XSelectInput(display_.get(), DefaultRootWindow(display_.get()), SubstructureRedirectMask);
+    XSync(display_.get(), False);
+  }
+  // `window`: its X id, read beforehand, so that another thread may map it.
+  void Map(Window window) {
+    XMapWindow(display_.get(), window);
+    XSync(display_.get(), False);
+  }
+
+ private:
+  std::unique_ptr<Display, TFreedBy<XCloseDisplay>> display_;
+};
+
 // A window manager shows the window in its own time; the toolkit's drawing before that is lost
 // and does not count as the first.
 TEST_F(TPlatform, AfterFirstPaintWaitsForTheWindowManagerToShowTheWindow) {
-  Display* manager = XOpenDisplay(gdk_display_get_name(gdk_display_get_default()));
-  ASSERT_NE(manager, nullptr);
-  XSelectInput(manager, DefaultRootWindow(manager), SubstructureRedirectMask);
-  XSync(manager, False);
+  TStandInManager manager;
   bool ran = false;
   form_.AfterFirstPaint([&ran] { ran = true; });
   form_.Show();
   RunFor(300);
   EXPECT_FALSE(ran) << "ran before the window was on the screen";
-  XMapWindow(manager, GDK_WINDOW_XID(gtk_widget_get_window(form_.Window())));
-  XSync(manager, False);
+  manager.Map(GDK_WINDOW_XID(gtk_widget_get_window(form_.Window())));
   EXPECT_TRUE(RunUntil([&ran] { return ran; }, 2000));
-  XCloseDisplay(manager);
 }
 
 TEST_F(TPlatform, PaintOnScreenGivesUpOnAWindowManagerThatNeverMapsTheWindow) {
-  // A second client redirects every map request to itself, as a window manager does, and never
-  // answers.
-  Display* manager = XOpenDisplay(gdk_display_get_name(gdk_display_get_default()));
-  ASSERT_NE(manager, nullptr);
-  XSelectInput(manager, DefaultRootWindow(manager), SubstructureRedirectMask);
-  XSync(manager, False);
+  TStandInManager manager;
   form_.Show();
   const auto start = TClock::now();
   EXPECT_FALSE(form_.PaintOnScreen(std::chrono::milliseconds(300)));
   const auto waited = TClock::now() - start;
-  XCloseDisplay(manager);
   EXPECT_GE(waited, std::chrono::milliseconds(300)) << "it did not wait for the map";
   EXPECT_LT(waited, std::chrono::seconds(3)) << "it waited beyond its limit";
 }
@@ -460,21 +469,16 @@ TEST_F(TPlatform, PaintOnScreenGivesUpOnAWindowManagerThatNeverMapsTheWindow) {
 // A busy window manager maps the window late, while the caller waits: the window is drawn all the
 // same before the wait ends.
 TEST_F(TPlatform, PaintOnScreenDrawsAWindowTheWindowManagerMapsLate) {
-  Display* manager = XOpenDisplay(gdk_display_get_name(gdk_display_get_default()));
-  ASSERT_NE(manager, nullptr);
-  XSelectInput(manager, DefaultRootWindow(manager), SubstructureRedirectMask);
-  XSync(manager, False);
+  TStandInManager manager;
   form_.Show();
   gdk_display_sync(gdk_display_get_default());  // the map request is with the manager
   const Window window = GDK_WINDOW_XID(gtk_widget_get_window(form_.Window()));
-  std::thread late([manager, window] {
+  std::thread late([&manager, window] {
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    XMapWindow(manager, window);
-    XSync(manager, False);
+    manager.Map(window);
   });
   const bool shown = form_.PaintOnScreen(std::chrono::milliseconds(3000));
   late.join();
-  XCloseDisplay(manager);
   EXPECT_TRUE(shown);
   EXPECT_GT(ColoursOnScreen(form_, form_.btn->BoundsRect()), 2)
       << "the button is not drawn on the screen yet";
