@@ -8,8 +8,9 @@ The end mark is read off the screen: the strip of the window that holds the labe
 buttons, grabbed every couple of milliseconds until it shows what it shows once settled, but
 for a focus mark (which may come and go: a window manager gives the focus a moment after the
 window shows, and without one the focus follows the mouse, which the title window comes to lie
-under). Mapped is not painted: a window only mapped shows its background. The processor time the program has used by then is read from /proc
-(on a busy machine the wall clock stretches, the processor time hardly), and its memory,
+under). Mapped is not painted: a window only mapped shows its background. The processor time
+the program has used by then is read from /proc (on a busy machine the wall clock stretches,
+the processor time hardly), and its memory,
 resident (VmRSS) and proportional (Pss, shared pages divided among the processes that map
 them), and the resident memory again a little later, once what a program does after its first
 drawing is done (the program's title window is up by then).

@@ -65,10 +65,15 @@ void BM_MemsetBits(benchmark::State& state) {
   Memset(state, 1);
 }
 
-// The picture turned into rows for display, as a young soup sends it whole at every step: as
-// pixels (way 1: around the caches, as into the image shared with the X server), or (way 2) as
-// bits, as through the socket.
-void CopyRows(benchmark::State& state, graphics::TBitmapFormat format, int way) {
+// How the picture goes out for display.
+enum class TCopyWay {
+  kPixelRows,     // rows of pixels, one after the other
+  kAroundCaches,  // rows of pixels around the caches, as into the image shared with the X server
+  kBits,          // rows of bits, as through the socket
+};
+
+// The picture turned into rows for display, as a young soup sends it whole at every step.
+void CopyRows(benchmark::State& state, graphics::TBitmapFormat format, TCopyWay way) {
   const auto columns = static_cast<std::int32_t>(state.range(0));
   const auto rows = static_cast<std::int32_t>(state.range(1));
   life::TBoard board;
@@ -83,37 +88,43 @@ void CopyRows(benchmark::State& state, graphics::TBitmapFormat format, int way) 
   graphics::TPixel* const first =
       out.data() + (16 - reinterpret_cast<std::uintptr_t>(out.data()) / 4 % 16) % 16;
   for (auto _ : state) {
-    if (way == 2)
-      graphics::CopyRowBits(bitmap, whole, reinterpret_cast<std::uint8_t*>(first), byteStride,
-                            false);
-    else
-      graphics::CopyRows(bitmap, whole, way == 0 ? out.data() : first,
-                         way == 0 ? whole.Right : stride, way == 1);
+    switch (way) {
+      case TCopyWay::kPixelRows:
+        graphics::CopyRows(bitmap, whole, out.data(), whole.Right, false);
+        break;
+      case TCopyWay::kAroundCaches:
+        graphics::CopyRows(bitmap, whole, first, stride, true);
+        break;
+      case TCopyWay::kBits:
+        graphics::CopyRowBits(bitmap, whole, reinterpret_cast<std::uint8_t*>(first), byteStride,
+                              false);
+        break;
+    }
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
   state.SetLabel(std::to_string(whole.Right) + "x" + std::to_string(whole.Bottom) + " px" +
-                 (way == 1   ? ", around the caches"
-                  : way == 2 ? ", as bits"
-                             : ""));
+                 (way == TCopyWay::kAroundCaches ? ", around the caches"
+                  : way == TCopyWay::kBits       ? ", as bits"
+                                                 : ""));
 }
 void BM_CopyRows(benchmark::State& state) {
-  CopyRows(state, graphics::TBitmapFormat::kColors, 0);
+  CopyRows(state, graphics::TBitmapFormat::kColors, TCopyWay::kPixelRows);
 }
 void BM_CopyRowsAroundCaches(benchmark::State& state) {
-  CopyRows(state, graphics::TBitmapFormat::kColors, 1);
+  CopyRows(state, graphics::TBitmapFormat::kColors, TCopyWay::kAroundCaches);
 }
 void BM_CopyRowBits(benchmark::State& state) {
-  CopyRows(state, graphics::TBitmapFormat::kColors, 2);
+  CopyRows(state, graphics::TBitmapFormat::kColors, TCopyWay::kBits);
 }
 void BM_BitsCopyRows(benchmark::State& state) {
-  CopyRows(state, graphics::TBitmapFormat::kBlackWhite, 0);
+  CopyRows(state, graphics::TBitmapFormat::kBlackWhite, TCopyWay::kPixelRows);
 }
 void BM_BitsCopyRowsAroundCaches(benchmark::State& state) {
-  CopyRows(state, graphics::TBitmapFormat::kBlackWhite, 1);
+  CopyRows(state, graphics::TBitmapFormat::kBlackWhite, TCopyWay::kAroundCaches);
 }
 void BM_BitsCopyRowBits(benchmark::State& state) {
-  CopyRows(state, graphics::TBitmapFormat::kBlackWhite, 2);
+  CopyRows(state, graphics::TBitmapFormat::kBlackWhite, TCopyWay::kBits);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ const tiles::TLoops& ChooseLoops() {
   return kPlain;
 }
 
-const tiles::TLoops& TLoops() {
+const tiles::TLoops& Loops() {
   static const tiles::TLoops& chosen = ChooseLoops();
   return chosen;
 }
@@ -160,8 +160,8 @@ void TCanvas::CompleteBand() {
   bandRight_ = 0;
   TTileGrid& tiles = bitmap_.ChangedTiles();
   for (std::ptrdiff_t x = bandLeft_; x < right; ++x)
-    TLoops().copyColumn(bitmap_.PaintColumn(x), source, bandTop_, bandBottom_,
-                        tiles.Flags() + x / kTileWidth, tiles.Across());
+    Loops().copyColumn(bitmap_.PaintColumn(x), source, bandTop_, bandBottom_,
+                       tiles.Flags() + x / kTileWidth, tiles.Across());
 }
 
 void TCanvas::CloseColumn() {
@@ -172,12 +172,12 @@ void TCanvas::CloseColumn() {
   std::uint8_t* const flags = tiles.Flags();
   const std::ptrdiff_t across = tiles.Across(), height = bitmap_.Height();
   if (first == last) {
-    TLoops().flagChangedTiles(columnChanges_, height, flags + first, across);
+    Loops().flagChangedTiles(columnChanges_, height, flags + first, across);
     return;
   }
   // The columns' changes are noted together: columns in two tile columns flag both alike.
   std::fill(columnTiles_.begin(), columnTiles_.end(), std::uint8_t{0});
-  TLoops().flagChangedTiles(columnChanges_, height, columnTiles_.data(), 1);
+  Loops().flagChangedTiles(columnChanges_, height, columnTiles_.data(), 1);
   for (std::ptrdiff_t ty = 0; ty < tiles.Down(); ++ty)
     for (std::ptrdiff_t tx = first; tx <= last; ++tx)
       flags[ty * across + tx] |= columnTiles_[static_cast<std::size_t>(ty)];

@@ -20,7 +20,7 @@ constexpr TKeyDescription Number(std::string_view name, std::int32_t fallback) {
   return {name, TValueType::kNumber, TKeyDefault(std::in_place_type<std::int32_t>, fallback), {}};
 }
 
-constexpr TKeyDescription TSize(std::string_view name, std::int32_t fallback) {
+constexpr TKeyDescription Size(std::string_view name, std::int32_t fallback) {
   return {name, TValueType::kSize, TKeyDefault(std::in_place_type<std::int32_t>, fallback), {}};
 }
 
@@ -76,8 +76,8 @@ TNotifyEvent& HandlerOf(TComponent& component) {
 }
 
 // Where a control lies in its area, which every control has.
-constexpr std::array kPlace = {Number("Left", 0), Number("Top", 0), TSize("Width", 0),
-                               TSize("Height", 0), Edges("Anchors")};
+constexpr std::array kPlace = {Number("Left", 0), Number("Top", 0), Size("Width", 0),
+                               Size("Height", 0), Edges("Anchors")};
 
 // A control without it is not in the tab order.
 constexpr TKeyDescription kTabOrder{"TabOrder", TValueType::kNumber, {}, {}};
@@ -88,13 +88,13 @@ constexpr std::string_view kWindowTypes[] = {"Normal", "Splash"};
 
 constexpr std::array kFormKeys = {
     Text("Caption"),
-    TSize("ClientWidth", 200),
-    TSize("ClientHeight", 200),
-    TSize("MinWidth", 1),
-    TSize("MinHeight", 1),
+    Size("ClientWidth", 200),
+    Size("ClientHeight", 200),
+    Size("MinWidth", 1),
+    Size("MinHeight", 1),
     // A window with no limit of its own stops short of the largest X allows (form.h).
-    TSize("MaxWidth", kLargestClientSide),
-    TSize("MaxHeight", kLargestClientSide),
+    Size("MaxWidth", kLargestClientSide),
+    Size("MaxHeight", kLargestClientSide),
     Choice("Position", kPositions),
     Choice("BorderStyle", kBorderStyles),
     Flag("StayOnTop", false),
@@ -114,7 +114,7 @@ constexpr TEventDescription kButtonEvents[] = {{"OnClick", HandlerOf<TButton, &T
 constexpr auto kImageKeys =
     Join(kPlace, std::array{Text("Picture"), Text("AccessibleName"), Flag("BlackWhite", false)});
 
-constexpr std::array kTimerKeys = {TSize("Interval", 1000), Flag("Enabled", false)};
+constexpr std::array kTimerKeys = {Size("Interval", 1000), Flag("Enabled", false)};
 constexpr TEventDescription kTimerEvents[] = {{"OnTimer", HandlerOf<TTimer, &TTimer::OnTimer>}};
 
 constexpr TComponentKind kForm{

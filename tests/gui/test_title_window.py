@@ -170,15 +170,16 @@ def body(sc, w):
         # a window manager that takes the mouse button first would hold the click as well.
         order = MAIN_LAYOUT.tab_order()
         w.keyboard(*["Tab"] * (order.index("btnInformazioni") - order.index("btnStart")))
+        held = time.monotonic()  # the hold-up begins after this and lasts WM_HELD_UP
         d.wm.hold_up(WM_HELD_UP)
         click = w.timed_key("Return")
         wid = w.splash.wait_shown(3)
         on_screen = wait_title_on_screen(d, picture, area, click["mono"][0] + pause - 0.2)
         sc.ok(on_screen is not None, f"the window manager held up for {WM_HELD_UP} s: the "
               "title picture was not on screen within the pause")
-        sc.ok(on_screen - click["mono"][0] >= WM_HELD_UP,
-              f"the title picture on screen {on_screen - click['mono'][0]:.2f} s after the "
-              f"key, while the window manager was held up for {WM_HELD_UP} s")
+        sc.ok(on_screen - held >= WM_HELD_UP,
+              f"the title picture on screen {on_screen - held:.2f} s after the window manager "
+              f"was stopped, while it was held up for {WM_HELD_UP} s")
         sc.step(f"  the window manager held up for {WM_HELD_UP} s: title picture on screen "
                 f"{on_screen - click['mono'][1]:.2f} s after the key")
         covered = d.windows.frame_rect(wid)  # the title window hides part of the board
