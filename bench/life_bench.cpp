@@ -21,6 +21,7 @@
 #include <new>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -121,6 +122,36 @@ void BM_Mt19937(benchmark::State& state, std::int32_t columns, std::int32_t rows
   SetCellRate(state, columns, rows);
 }
 
+// The step that skips the tiles that cannot change, over a stretch of a random board's life:
+// generations `first` to `last` - 1, the board loaded again (outside the timing) each time it
+// reaches `last`. The share of tiles it computed is the counter "computed".
+void BM_SkippingTiles(benchmark::State& state, std::int32_t columns, std::int32_t rows, int first,
+                      int last) {
+  life::TBoard board;
+  life::BoardSeam::UseTiles(board);
+  board.LoadCells(RandomColumns(columns, rows));
+  for (int generation = 0; generation < first; ++generation) board.NextGeneration();
+  const TColumns start = life::testing::Snapshot(board);
+  const double tiles = double{board.Changes().Across()} * board.Changes().Down();
+  double computed = 0;
+  int generation = first;
+  for (auto _ : state) {
+    if (generation == last) {
+      state.PauseTiming();
+      board.LoadCells(start);  // forgets what the step knew: one whole step in a stretch
+      generation = first;
+      state.ResumeTiming();
+    }
+    board.NextGeneration();
+    ++generation;
+    computed += static_cast<double>(board.Changes().ComputedTiles());
+    benchmark::DoNotOptimize(board.Cells().front());
+    benchmark::ClobberMemory();
+  }
+  SetCellRate(state, columns, rows);
+  state.counters["computed"] = computed / tiles / static_cast<double>(state.iterations());
+}
+
 // A board filled again at its own size.
 void BM_FillRandomAgain(benchmark::State& state, std::int32_t columns, std::int32_t rows) {
   life::TBoard board;
@@ -165,6 +196,16 @@ int main(int argc, char** argv) {
           &kernel, columns, rows)
           ->Unit(benchmark::kMicrosecond);
     }
+  }
+  // The tiles' step over what a 1 ms run of the largest board at one pixel a cell goes through:
+  // its first second (young), its first five, and a settled board (most of it still lifes and
+  // blinkers, a few gliders).
+  for (const auto& [name, first, last] :
+       {std::tuple{"young", 0, 1000}, {"first5000", 0, 5000}, {"settled", 9000, 10000}}) {
+    benchmark::RegisterBenchmark(("SkippingTiles/" + std::string(name) + "/874x607").c_str(),
+                                 BM_SkippingTiles, 874, 607, first, last)
+        ->Iterations(last - first)
+        ->Unit(benchmark::kMicrosecond);
   }
   for (const auto& [columns, rows] : {std::pair{874, 607}, {4096, 4096}}) {
     const std::string size = std::to_string(columns) + "x" + std::to_string(rows);

@@ -13,8 +13,9 @@
 
 namespace {
 
-// Two successive generations painted in turn, so every paint really changes pixels; through one
-// canvas kept with the bitmap, as the main window paints.
+// Two successive generations painted in turn, so every paint really changes pixels, and every
+// cell is painted (neither board is the other's step); through one picture kept with the bitmap,
+// as the main window paints.
 void DrawBoard(benchmark::State& state, graphics::TBitmapFormat format) {
   const auto columns = static_cast<std::int32_t>(state.range(0));
   const auto rows = static_cast<std::int32_t>(state.range(1));
@@ -25,10 +26,10 @@ void DrawBoard(benchmark::State& state, graphics::TBitmapFormat format) {
   for (int64_t i = 0; i < state.range(2); ++i) even.NextGeneration();
   for (int64_t i = 0; i <= state.range(2); ++i) odd.NextGeneration();
   graphics::TBitmap bitmap(format);
-  graphics::TCanvas canvas(bitmap);
+  view::TBoardPicture picture(bitmap);
   bool flip = false;
   for (auto _ : state) {
-    view::DrawBoard(flip ? odd : even, canvas, 874, 607);
+    view::DrawBoard(flip ? odd : even, picture, 874, 607);
     flip = !flip;
     benchmark::DoNotOptimize(bitmap.Pixel(0, 0));
   }
@@ -44,6 +45,47 @@ void BM_DrawBoard(benchmark::State& state) {
 }
 void BM_DrawBoardBits(benchmark::State& state) {
   DrawBoard(state, graphics::TBitmapFormat::kBlackWhite);
+}
+
+// A run as the main window makes it: a step, then the picture of the new generation, which
+// paints only the tiles the step changed (or, where range(4) is 0, every cell: an empty bracket
+// tells the picture its bitmap was written by other hands). Over generations range(2) to
+// range(3) - 1 of a random board, filled again (outside the timing) when it gets there; one pixel
+// a cell.
+void BM_StepAndDraw(benchmark::State& state) {
+  const auto columns = static_cast<std::int32_t>(state.range(0));
+  const auto rows = static_cast<std::int32_t>(state.range(1));
+  const auto first = state.range(2), last = state.range(3);
+  const bool onlyChanges = state.range(4) != 0;
+  life::TBoard board;
+  graphics::TBitmap bitmap(graphics::TBitmapFormat::kBlackWhite);
+  view::TBoardPicture picture(bitmap);
+  auto start = [&] {
+    board.FillRandom(columns, rows, 2026);
+    for (int64_t i = 0; i < first; ++i) board.NextGeneration();
+    view::DrawBoard(board, picture, columns, rows);
+  };
+  start();
+  int64_t generation = first;
+  for (auto _ : state) {
+    if (generation == last) {
+      state.PauseTiming();
+      start();
+      generation = first;
+      state.ResumeTiming();
+    }
+    board.NextGeneration();
+    if (!onlyChanges) {
+      bitmap.BeginUpdate();
+      bitmap.EndUpdate();
+    }
+    view::DrawBoard(board, picture, columns, rows);
+    ++generation;
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(std::to_string(columns) + "x" + std::to_string(rows) + ", generations " +
+                 std::to_string(first) + " to " + std::to_string(last) +
+                 (onlyChanges ? "" : ", every cell painted"));
 }
 
 // The floor: writing every pixel of the same picture once, at 32 bits a pixel or at 1.
@@ -149,6 +191,11 @@ BENCHMARK(BM_BitsCopyRowsAroundCaches)->Apply(CopyRowsCases)->Unit(benchmark::kM
 BENCHMARK(BM_BitsCopyRowBits)->Apply(CopyRowsCases)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawBoard)->Apply(DrawBoardCases)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawBoardBits)->Apply(DrawBoardCases)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepAndDraw)
+    ->Args({874, 607, 0, 5000, 1})
+    ->Args({874, 607, 0, 5000, 0})
+    ->Iterations(5000)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Memset)->Args({874, 607})->Args({600, 600})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemsetBits)->Args({874, 607})->Args({600, 600})->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

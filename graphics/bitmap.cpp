@@ -12,6 +12,7 @@ void TBitmap::SetSize(std::int32_t width, std::int32_t height) {
   const std::int32_t oldWidth = Width(), oldHeight = Height();
   if (width == oldWidth && height == oldHeight) return;
   FinishPending();
+  ++revision_;
   if (BlackWhite())
     ResizeBits(width, height);
   else

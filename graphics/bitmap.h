@@ -79,9 +79,15 @@ class TBitmap {
 
   // Update bracket: changes made inside are announced once, when the outermost bracket ends.
   // Brackets nest. Outside a bracket every change is announced at once.
-  void BeginUpdate() { ++updateDepth_; }
+  void BeginUpdate() {
+    ++updateDepth_;
+    ++revision_;
+  }
   void EndUpdate();
   bool InUpdate() const { return updateDepth_ > 0; }
+  // Grows whenever the pixels may have been written or the size changed (every write is made in
+  // an update bracket): a painter that finds it as it left it knows the pixels are its own.
+  std::uint64_t Revision() const { return revision_; }
 
   // Called with what changed (in bitmap coordinates; after a size change the whole of the old
   // and new extent is to be repainted). Set by the control that shows the bitmap.
@@ -161,6 +167,7 @@ class TBitmap {
   bool changedAll_ = false;     // a size change or a new picture: announce the whole extent
   TRect resizedExtent_;         // the old extent after a size change not yet announced
   std::ptrdiff_t updateDepth_ = 0;
+  std::uint64_t revision_ = 0;
   mutable TPendingPaint* pending_ = nullptr;
 };
 

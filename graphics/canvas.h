@@ -183,7 +183,12 @@ class TCanvas final : private TPendingPaint {
   // changed. Outside an update bracket the change is announced at once. What BitColumn gives is
   // valid while the bitmap keeps its height.
   TBitWord* BitColumn();
-  void PutBitColumn(std::int32_t x, std::int32_t count);
+  void PutBitColumn(std::int32_t x, std::int32_t count) {
+    PutBitColumn(x, count, 0, bitmap_.BitColumnStride());
+  }
+  // Only the words firstWord to endWord - 1 of the column: the others stay as they are.
+  void PutBitColumn(std::int32_t x, std::int32_t count, std::ptrdiff_t firstWord,
+                    std::ptrdiff_t endWord);
 
   TBitmap& Bitmap() { return bitmap_; }
 

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -12,6 +13,7 @@
 
 #include "life/board_layout.h"
 #include "life/kernels.h"
+#include "life/step.h"
 
 namespace life {
 namespace {
@@ -38,6 +40,12 @@ void AdviseHugePages(void* block, std::size_t bytes) {
   const std::uintptr_t first = (start + page - 1) / page * page;
   const std::uintptr_t end = (start + bytes) / page * page;
   madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
+// A number no cells have had before; 0 stands for none.
+std::uint64_t NewStamp() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
 }
 
 }  // namespace
@@ -98,6 +106,8 @@ void TBoard::Replace(std::int32_t columns, std::int32_t rows, FillColumns fill) 
   if (columns == width_ && rows == height_) {
     fill(cells_.columns);
     RefreshAllGhostRows(cells_.columns, rows);
+    activity_.Forget();
+    Restamp(0);
     return;
   }
   const std::uint64_t bytes = TwoBoardsBytes(columns, rows);
@@ -106,9 +116,11 @@ void TBoard::Replace(std::int32_t columns, std::int32_t rows, FillColumns fill) 
   }
   TGrid cells;
   TGrid next;
+  TTileActivity activity;
   try {
     cells = MakeGrid(columns, rows);
     next = MakeGrid(columns, rows);
+    activity.Resize(columns, rows);
   } catch (const std::bad_alloc&) {
     throw TBoardTooLarge(columns, rows);
   }
@@ -116,8 +128,20 @@ void TBoard::Replace(std::int32_t columns, std::int32_t rows, FillColumns fill) 
   RefreshAllGhostRows(cells.columns, rows);
   std::swap(cells_, cells);
   std::swap(next_, next);
+  std::swap(activity_, activity);
   width_ = columns;
   height_ = rows;
+  // Where the plan would take the general step, the same step skips what cannot change; the
+  // other steps are ahead only while most of the board changes, or serve boards too narrow or
+  // too short for tiles to pay.
+  skipsTiles_ = stepping_ == TStepping::kTiles ||
+                (stepping_ == TStepping::kPlan && &PlannedStep(columns, rows) == &kColumns);
+  Restamp(0);
+}
+
+void TBoard::Restamp(std::uint64_t before) {
+  stampBeforeStep_ = before;
+  stamp_ = NewStamp();
 }
 
 void TBoard::FillRandom(std::int32_t columns, std::int32_t rows, std::uint32_t seed) {
@@ -163,8 +187,14 @@ void TBoard::LoadCells(const std::vector<std::vector<std::int32_t>>& columns) {
 
 void TBoard::NextGeneration() {
   if (IsEmpty()) return;
-  kernel_->step(cells_.columns.data(), next_.columns.data(), width_, height_);
+  if (skipsTiles_) {
+    activity_.Step(cells_.columns.data(), next_.columns.data());
+  } else {
+    kernel_->step(cells_.columns.data(), next_.columns.data(), width_, height_);
+    activity_.Forget();
+  }
   std::swap(cells_, next_);
+  Restamp(stamp_);
 }
 
 }  // namespace life

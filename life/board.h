@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "life/memory_policy.h"
+#include "life/tile_activity.h"
 
 namespace life {
 
@@ -59,6 +60,15 @@ class TBoard {
   std::span<const std::int32_t* const> Cells() const;
   bool IsEmpty() const { return width_ == 0; }
 
+  // Which tiles of Cells the last step may have changed (tile_activity.h): every one after a fill
+  // or a load. For a painter that redraws only what changed.
+  const TTileActivity& Changes() const { return activity_; }
+  // A number that names the cells as they are now, never given to other cells of any board (0
+  // before the first fill), and the one they had before the last step (0 when they come from a
+  // fill or a load): the picture of Stamp() is that of StampBeforeStep() where Changes() says no.
+  std::uint64_t Stamp() const { return stamp_; }
+  std::uint64_t StampBeforeStep() const { return stampBeforeStep_; }
+
   // Bytes the two boards of this size take (board_layout.h), saturated at the largest 64-bit
   // number.
   static std::uint64_t BytesNeeded(std::int32_t columns, std::int32_t rows);
@@ -84,6 +94,8 @@ class TBoard {
   };
 
   static TGrid MakeGrid(std::int32_t columns, std::int32_t rows);
+  // New cells, which were `before` one step ago (0: from a fill or a load).
+  void Restamp(std::uint64_t before);
   template <class FillColumns>
   void Replace(std::int32_t columns, std::int32_t rows, FillColumns fill);
 
@@ -91,7 +103,13 @@ class TBoard {
   std::int32_t height_ = 0;
   TGrid cells_;
   TGrid next_;
-  const TStepKernel* kernel_;    // the plan's step unless a test chose another
+  const TStepKernel* kernel_;  // the plan's step unless a test chose another
+  // How NextGeneration steps: the plan's way, or a way a test chose (board_seam.h).
+  enum class TStepping { kPlan, kKernel, kTiles };
+  TStepping stepping_ = TStepping::kPlan;
+  bool skipsTiles_ = false;  // steps through activity_ (tile_activity.h)
+  TTileActivity activity_;
+  std::uint64_t stamp_ = 0, stampBeforeStep_ = 0;
   const TMemoryPolicy* memory_;  // none: only the allocation can refuse
 };
 

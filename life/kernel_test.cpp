@@ -1,13 +1,16 @@
 // The generation step, run on every kernel: the plan's choice and each step on its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <ostream>
 #include <random>
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -226,6 +229,127 @@ TEST_P(KernelTest, MatchesTheLiteralRuleAtOtherDensities) {
       }
     }
   }
+}
+
+// The tiles Changes() calls unchanged hold the cells of the generation before: what a painter
+// that redraws only the changed ones relies on.
+void ExpectUnchangedTilesAsBefore(const TBoard& board, const TColumns& before) {
+  const TTileActivity& changes = board.Changes();
+  const auto cells = board.Cells();
+  for (std::int32_t tx = 0; tx < changes.Across(); ++tx) {
+    bool columnChanged = false;
+    for (std::int32_t ty = 0; ty < changes.Down(); ++ty) {
+      columnChanged = columnChanged || changes.Changed(tx, ty);
+      if (changes.Changed(tx, ty)) continue;
+      for (std::int32_t col = tx * kTileColumns;
+           col < std::min(board.BoardWidth(), (tx + 1) * kTileColumns); ++col) {
+        for (std::int32_t row = ty * kTileRows;
+             row < std::min(board.BoardHeight(), (ty + 1) * kTileRows); ++row) {
+          ASSERT_EQ(cells[static_cast<std::size_t>(col)][row],
+                    before[static_cast<std::size_t>(col)][static_cast<std::size_t>(row)])
+              << "tile " << tx << "," << ty << " called unchanged, cell " << col << "," << row;
+        }
+      }
+    }
+    ASSERT_EQ(changes.ColumnChanged(tx), columnChanged) << "column of tiles " << tx;
+  }
+}
+
+// One step of a board that skips tiles, checked against the rule and against its own record of
+// what changed.
+void StepAndCheck(TBoard& board, TColumns& expected) {
+  const TColumns before = expected;
+  expected = LiteralNext(expected);
+  board.NextGeneration();
+  ASSERT_EQ(Snapshot(board), expected);
+  ExpectUnchangedTilesAsBefore(board, before);
+}
+
+TEST(SkippingTiles, MatchesTheLiteralRuleOnEveryShape) {
+  TBoard board;
+  BoardSeam::UseTiles(board);
+  std::uint32_t seed = 1;
+  for (const auto& [columns, rows] : DifferentialShapes()) {
+    SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
+    board.FillRandom(columns, rows, seed++);
+    TColumns expected = Snapshot(board);
+    for (int generation = 1; generation <= 6; ++generation) {
+      ASSERT_NO_FATAL_FAILURE(StepAndCheck(board, expected)) << "generation " << generation;
+    }
+  }
+}
+
+// Random boards run until most of them has settled into still lifes and blinkers, which the step
+// then leaves alone, while gliders and the last active spots cross tiles and the wrapped edges.
+TEST(SkippingTiles, MatchesTheLiteralRuleUntilTheBoardSettles) {
+  for (const auto& [columns, rows, seed] : {std::tuple{48, 64, 3u},
+                                            {100, 97, 4u},
+                                            {37, 130, 5u},
+                                            {70, 40, 6u},
+                                            {9, 33, 9u},
+                                            {33, 9, 11u},
+                                            {17, 65, 12u}}) {
+    SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
+    TBoard board;
+    BoardSeam::UseTiles(board);
+    board.FillRandom(columns, rows, seed);
+    TColumns expected = Snapshot(board);
+    const std::int64_t tiles = std::int64_t{board.Changes().Across()} * board.Changes().Down();
+    std::int64_t fewestComputed = tiles;
+    for (int generation = 1; generation <= 1500; ++generation) {
+      ASSERT_NO_FATAL_FAILURE(StepAndCheck(board, expected)) << "generation " << generation;
+      fewestComputed = std::min(fewestComputed, board.Changes().ComputedTiles());
+    }
+    EXPECT_LT(fewestComputed, tiles / 2) << "the settled board was computed whole";
+  }
+}
+
+// A fill or a load of the same size writes the cells behind the step's back: what it knew of the
+// old cells must not leave tiles of the new ones alone.
+TEST(SkippingTiles, ForgetsTheOldBoardOnAFillOrALoadOfTheSameSize) {
+  TBoard board;
+  BoardSeam::UseTiles(board);
+  board.FillRandom(48, 64, 3);
+  TColumns expected = Snapshot(board);
+  for (int generation = 0; generation < 1500; ++generation) {
+    ASSERT_NO_FATAL_FAILURE(StepAndCheck(board, expected));
+  }
+  ASSERT_LT(board.Changes().ComputedTiles(), board.Changes().Across() * board.Changes().Down());
+  const std::function<void()> rewrites[] = {
+      [&board] { board.FillRandom(48, 64, 99); },
+      [&board] {
+        TColumns blinker(48, std::vector<std::int32_t>(64, 0));
+        for (const std::size_t col : {20u, 21u, 22u}) blinker[col][40] = 1;
+        board.LoadCells(blinker);
+      },
+      [&board] { board.LoadCells(TColumns(48, std::vector<std::int32_t>(64, 1))); }};
+  for (const auto& rewrite : rewrites) {
+    rewrite();
+    ASSERT_EQ(board.StampBeforeStep(), 0u);
+    expected = Snapshot(board);
+    for (int generation = 1; generation <= 4; ++generation) {
+      ASSERT_NO_FATAL_FAILURE(StepAndCheck(board, expected)) << "generation " << generation;
+    }
+  }
+}
+
+TEST(Stamps, NameEachStateOfEveryBoardOnce) {
+  TBoard a, b;
+  EXPECT_EQ(a.Stamp(), 0u);
+  a.FillRandom(20, 20, 1);
+  b.FillRandom(20, 20, 1);
+  std::set<std::uint64_t> seen = {a.Stamp(), b.Stamp()};
+  EXPECT_EQ(a.StampBeforeStep(), 0u);
+  for (int i = 0; i < 3; ++i) {
+    const std::uint64_t before = a.Stamp();
+    a.NextGeneration();
+    EXPECT_EQ(a.StampBeforeStep(), before);
+    EXPECT_TRUE(seen.insert(a.Stamp()).second);
+  }
+  a.FillRandom(20, 20, 1);
+  EXPECT_EQ(a.StampBeforeStep(), 0u);
+  EXPECT_TRUE(seen.insert(a.Stamp()).second);
+  EXPECT_NE(a.Stamp(), 0u);
 }
 
 }  // namespace

@@ -103,6 +103,7 @@ inline constexpr TStep kStreamingAvx2{"streamingAvx2", StepStreamingAvx2, kAnyBo
 #endif
 
 // The plan's choice for this board and this processor: any board.
+const TStep& PlannedStep(std::int32_t columns, std::int32_t rows);
 void StepPlanned(TCell* const* cells, TCell* const* next, std::int32_t columns, std::int32_t rows);
 
 }  // namespace life

@@ -86,11 +86,16 @@ bool Fits(const TPlanRow& row, std::int32_t columns, std::int32_t rows, unsigned
 
 }  // namespace
 
-void StepPlanned(TCell* const* cells, TCell* const* next, std::int32_t columns, std::int32_t rows) {
+const TStep& PlannedStep(std::int32_t columns, std::int32_t rows) {
   static const unsigned kProcessor = 1u << static_cast<unsigned>(cpu::ClonesRun());
   for (const TPlanRow& row : kPlan) {
-    if (Fits(row, columns, rows, kProcessor)) return row.step->run(cells, next, columns, rows);
+    if (Fits(row, columns, rows, kProcessor)) return *row.step;
   }
+  return *std::end(kPlan)[-1].step;  // not reached: the last row fits every board
+}
+
+void StepPlanned(TCell* const* cells, TCell* const* next, std::int32_t columns, std::int32_t rows) {
+  PlannedStep(columns, rows).run(cells, next, columns, rows);
 }
 
 }  // namespace life

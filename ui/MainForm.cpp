@@ -69,7 +69,7 @@ TfrmMain::TfrmMain(platform::TApplication& app)
            .Handler("FormShow", [this] { FormShow(); })
            .Handler("tmrSplashTimer", [this] { tmrSplashTimer(); })
            .Handler("btnInformazioniClick", [this] { btnInformazioniClick(); }));
-  boardCanvas_ = std::make_unique<graphics::TCanvas>(oImg->Bitmap());
+  boardPicture_ = std::make_unique<view::TBoardPicture>(oImg->Bitmap());
   DescribeBoardPicture();
 }
 
@@ -167,7 +167,7 @@ void TfrmMain::StopRun() {
 }
 
 void TfrmMain::DrawBoard() {
-  CellSize = view::DrawBoard(board, *boardCanvas_, oImg->Width(), oImg->Height());
+  CellSize = view::DrawBoard(board, *boardPicture_, oImg->Width(), oImg->Height());
   Application().ProcessMessages();
 }
 

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "graphics/canvas.h"
 #include "life/board.h"
 #include "platform/application.h"
 #include "platform/controls.h"
@@ -14,6 +13,7 @@
 #include "platform/timer.h"
 #include "ui/board_memory.h"
 #include "ui/page_address.h"
+#include "view/board_view.h"
 
 namespace ui {
 
@@ -82,9 +82,9 @@ class TfrmMain : public platform::TForm {
   void StopRun();
 
   platform::TApplication& app_;
-  // Paints oImg's bitmap, kept with it from one picture to the next (it keeps its room for a
-  // column, made anew for every new height only).
-  std::unique_ptr<graphics::TCanvas> boardCanvas_;
+  // Paints oImg's bitmap, kept with it from one picture to the next: it keeps its room for a
+  // column, and knows which generation the bitmap shows, so that a run repaints what changed.
+  std::unique_ptr<view::TBoardPicture> boardPicture_;
 };
 
 }  // namespace ui

@@ -143,12 +143,18 @@ struct TColumnBits {
 };
 
 // The cells, a column of bits each, put over the cell's columns of a black and white bitmap.
+// Paints the columns into the bitmap's bits. With `changes`, the bitmap shows the generation
+// before the board's, and a column whose tiles did not change is left as it is. A column that
+// did is made and put whole: making its bits a tile at a time costs more in calls than it saves
+// in reading, and putting compares every word anyway.
 template <std::int32_t kSize>
-void PaintBits(const life::TBoard& board, graphics::TCanvas& canvas, std::int32_t cellSize) {
+void PaintBits(const life::TBoard& board, graphics::TCanvas& canvas, std::int32_t cellSize,
+               const life::TTileActivity* changes) {
   const std::int32_t columns = board.BoardWidth(), rows = board.BoardHeight();
   const auto cells = board.Cells();
   graphics::TBitWord* const bits = canvas.BitColumn();
   for (std::int32_t col = 0; col < columns; ++col) {
+    if (changes != nullptr && !changes->ColumnChanged(col / life::kTileColumns)) continue;
     TColumnBits<kSize>::Make(cells[static_cast<std::size_t>(col)], rows, cellSize, bits);
     canvas.PutBitColumn(col * cellSize, cellSize);
   }
@@ -164,16 +170,21 @@ std::int32_t FitCellSize(std::int32_t columns, std::int32_t rows, std::int32_t w
 
 std::int32_t DrawBoard(const life::TBoard& board, graphics::TBitmap& bitmap,
                        std::int32_t controlWidth, std::int32_t controlHeight) {
-  graphics::TCanvas canvas(bitmap);
-  return DrawBoard(board, canvas, controlWidth, controlHeight);
+  TBoardPicture picture(bitmap);
+  return DrawBoard(board, picture, controlWidth, controlHeight);
 }
 
-std::int32_t DrawBoard(const life::TBoard& board, graphics::TCanvas& canvas,
-                       std::int32_t controlWidth, std::int32_t controlHeight) {
+std::int32_t DrawBoard(const life::TBoard& board, TBoardPicture& picture, std::int32_t controlWidth,
+                       std::int32_t controlHeight) {
   const std::int32_t columns = board.BoardWidth(), rows = board.BoardHeight();
+  graphics::TCanvas& canvas = picture.canvas_;
   graphics::TBitmap& bitmap = canvas.Bitmap();
-  bitmap.BeginUpdate();
   const std::int32_t cellSize = FitCellSize(columns, rows, controlWidth, controlHeight);
+  const bool showsTheGenerationBefore =
+      picture.shows_ != 0 && picture.shows_ == board.StampBeforeStep() &&
+      picture.cellSize_ == cellSize && picture.revision_ == bitmap.Revision();
+  const life::TTileActivity* changes = showsTheGenerationBefore ? &board.Changes() : nullptr;
+  bitmap.BeginUpdate();
   bitmap.SetWidth(columns * cellSize);
   bitmap.SetHeight(rows * cellSize);
   // Black and white: a column of bits a cell column, put over the cell's columns.
@@ -181,11 +192,11 @@ std::int32_t DrawBoard(const life::TBoard& board, graphics::TCanvas& canvas,
   // Larger squares: one column of them at a time, copied over the cell's columns.
   if (bitmap.BlackWhite()) {
     if (cellSize == 1)
-      PaintBits<1>(board, canvas, 1);
+      PaintBits<1>(board, canvas, 1, changes);
     else if (cellSize == 2)
-      PaintBits<2>(board, canvas, 2);
+      PaintBits<2>(board, canvas, 2, changes);
     else if (cellSize > 2)
-      PaintBits<0>(board, canvas, cellSize);
+      PaintBits<0>(board, canvas, cellSize, changes);
   } else if (cellSize == 1) {
     TPainter<graphics::TCanvas::TPixels, 1>::Paint(board, canvas.Pixels(), 1);
   } else if (cellSize == 2) {
@@ -194,6 +205,9 @@ std::int32_t DrawBoard(const life::TBoard& board, graphics::TCanvas& canvas,
     TPainter<graphics::TCanvas::TSquares>::Paint(board, canvas.Squares(), cellSize);
   }
   bitmap.EndUpdate();
+  picture.shows_ = board.Stamp();
+  picture.cellSize_ = cellSize;
+  picture.revision_ = bitmap.Revision();
   return cellSize;
 }
 

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include "life/board_seam.h"
 
 namespace view {
 namespace {
@@ -102,14 +106,14 @@ TEST(DrawBoard, RepaintEqualsAFreshPaint) {
     life::TBoard board;
     board.FillRandom(97, 61, 12345);
     TBitmap reused(format);
-    graphics::TCanvas canvas(reused);
+    TBoardPicture picture(reused);
     TScreen screen(reused);
     const std::int32_t sizes[][2] = {{874, 607}, {874, 607}, {97, 61},   {97, 61},
                                      {300, 200}, {300, 200}, {200, 130}, {200, 130},
                                      {97, 61},   {874, 607}, {874, 607}};
     for (const auto& size : sizes) {
       board.NextGeneration();
-      DrawBoard(board, canvas, size[0], size[1]);
+      DrawBoard(board, picture, size[0], size[1]);
       ASSERT_EQ(screen.width, reused.Width());
       for (std::int32_t y = 0; y < reused.Height(); ++y)
         for (std::int32_t x = 0; x < reused.Width(); ++x)
@@ -141,12 +145,12 @@ TEST(DrawBoard, AnnouncesTheTilesOfTheCellsThatChanged) {
       for (std::size_t x = 40; x < 43; ++x) cells[x][36] = 1;
       board.LoadCells(cells);
       TBitmap bitmap(format);
-      graphics::TCanvas canvas(bitmap);
-      DrawBoard(board, canvas, 70 * cell, 45 * cell);
+      TBoardPicture picture(bitmap);
+      DrawBoard(board, picture, 70 * cell, 45 * cell);
       std::vector<graphics::TRect> announced;
       bitmap.OnChange = [&](const graphics::TBitmapChange& c) { announced = c.repaint; };
       board.NextGeneration();
-      DrawBoard(board, canvas, 70 * cell, 45 * cell);
+      DrawBoard(board, picture, 70 * cell, 45 * cell);
       ASSERT_FALSE(announced.empty()) << Named(format) << cell;
       // Every announced tile holds a changed cell; the cells are 35 to 37 down, 40 to 42 across.
       for (const graphics::TRect& r : announced) {
@@ -156,6 +160,114 @@ TEST(DrawBoard, AnnouncesTheTilesOfTheCellsThatChanged) {
         EXPECT_GT(r.Bottom, 35 * cell) << Named(format) << cell;
       }
     }
+}
+
+// The picture of a run repaints only the columns the step changed; whatever else happened to the
+// board or the bitmap since the last picture (a step not shown, a fill, a bitmap written by other
+// hands, a new cell size) has it paint every cell. At each point the picture, and a display that
+// copies what was announced, must be the board's, as a fresh bitmap shows it.
+TEST(DrawBoard, APictureOfARunPaintsWhatChangedAndShowsTheBoard) {
+  const std::int32_t columns = 100, rows = 97;
+  for (const graphics::TBitmapFormat format : kFormats)
+    for (const std::int32_t cell : {1, 2, 3}) {
+      SCOPED_TRACE(std::string(Named(format)) + "cells of " + std::to_string(cell));
+      life::TBoard board;
+      life::BoardSeam::UseTiles(board);  // the run's step, whatever this processor's plan
+      board.FillRandom(columns, rows, 77);
+      TBitmap bitmap(format);
+      TBoardPicture picture(bitmap);
+      TScreen screen(bitmap);
+      std::int32_t width = columns * cell;
+      auto draw = [&] { DrawBoard(board, picture, width, rows * cell); };
+      auto expectTheBoard = [&](int generation) {
+        TBitmap fresh(format);
+        DrawBoard(board, fresh, width, rows * cell);
+        ASSERT_EQ(bitmap.Width(), fresh.Width());
+        for (std::int32_t y = 0; y < fresh.Height(); ++y)
+          for (std::int32_t x = 0; x < fresh.Width(); ++x) {
+            ASSERT_EQ(bitmap.Pixel(x, y), fresh.Pixel(x, y))
+                << "generation " << generation << ", " << x << ',' << y;
+            ASSERT_EQ(screen.pixels[static_cast<std::size_t>(y * screen.width + x)],
+                      fresh.Pixel(x, y))
+                << "the display, generation " << generation << ", " << x << ',' << y;
+          }
+      };
+      draw();
+      for (int generation = 1; generation <= 1400; ++generation) {
+        board.NextGeneration();
+        switch (generation) {
+          case 1000:  // a step not shown
+            board.NextGeneration();
+            break;
+          case 1100:  // the bitmap written by other hands
+            picture.Canvas().Brush.Color = clBlack;
+            picture.Canvas().FillRect(0, 0, width, 40);
+            break;
+          case 1200:  // a fill of the same size
+            board.FillRandom(columns, rows, 78);
+            break;
+          case 1300:  // a new cell size, and back
+            width = columns * (cell + 1);
+            draw();
+            width = columns * cell;
+            break;
+          default:
+            break;
+        }
+        draw();
+        if (generation % 20 == 0 || generation % 100 < 3 || generation > 1380) {
+          ASSERT_NO_FATAL_FAILURE(expectTheBoard(generation));
+        }
+      }
+    }
+}
+
+// A glider crossing from one column of tiles into the next changes the column it leaves in one
+// step and not in the next. When that one step is not shown, the picture must still lose the
+// glider's last cells there.
+TEST(DrawBoard, AStepNotShownIsPaintedToo) {
+  std::vector<std::vector<std::int32_t>> cells(64, std::vector<std::int32_t>(64, 0));
+  for (const auto& [x, y] : {std::pair{1, 0}, {2, 1}, {0, 2}, {1, 2}, {2, 2}}) {
+    cells[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] = 1;
+  }
+  // The step that changes a column of tiles the next step leaves alone, found on a twin board,
+  // once the run is past its first steps, which take the board whole.
+  life::TBoard twin;
+  life::BoardSeam::UseTiles(twin);
+  twin.LoadCells(cells);
+  int leaving = 0;
+  std::vector<bool> changedBefore;
+  for (int generation = 1; generation <= 200 && leaving == 0; ++generation) {
+    twin.NextGeneration();
+    const life::TTileActivity& changes = twin.Changes();
+    for (std::int32_t tx = 0; tx < changes.Across(); ++tx) {
+      if (generation > 21 && changedBefore[static_cast<std::size_t>(tx)] &&
+          !changes.ColumnChanged(tx))
+        leaving = generation - 1;
+    }
+    changedBefore.clear();
+    for (std::int32_t tx = 0; tx < changes.Across(); ++tx)
+      changedBefore.push_back(changes.ColumnChanged(tx));
+  }
+  ASSERT_GT(leaving, 20) << "the glider never left a column of tiles after the run's start";
+  for (const graphics::TBitmapFormat format : kFormats) {
+    life::TBoard board;
+    life::BoardSeam::UseTiles(board);
+    board.LoadCells(cells);
+    TBitmap bitmap(format);
+    TBoardPicture picture(bitmap);
+    DrawBoard(board, picture, 64, 64);
+    for (int generation = 1; generation < leaving; ++generation) {
+      board.NextGeneration();
+      DrawBoard(board, picture, 64, 64);
+    }
+    board.NextGeneration();  // `leaving`, not shown
+    board.NextGeneration();
+    DrawBoard(board, picture, 64, 64);
+    for (std::int32_t y = 0; y < 64; ++y)
+      for (std::int32_t x = 0; x < 64; ++x)
+        ASSERT_EQ(bitmap.Pixel(x, y), Expected(board, 1, x, y)) << Named(format) << x << ',' << y;
+  }
 }
 
 }  // namespace
