@@ -131,8 +131,8 @@ TBitWord* TCanvas::BitColumn() {
   return bitColumn_.data();
 }
 
-void TCanvas::PutBitColumn(std::int32_t x, std::int32_t count, std::ptrdiff_t firstWord,
-                           std::ptrdiff_t endWord) {
+void TCanvas::PutBitColumn(std::int32_t x, std::int32_t count, const TBitWord* source,
+                           const std::uint8_t* which) {
   const std::ptrdiff_t first = std::max(x, 0),
                        last = std::min<std::ptrdiff_t>(std::ptrdiff_t{x} + count, bitmap_.Width());
   if (first >= last) return;
@@ -141,15 +141,13 @@ void TCanvas::PutBitColumn(std::int32_t x, std::int32_t count, std::ptrdiff_t fi
   FitHeight();
   TTileGrid& tiles = bitmap_.ChangedTiles();
   std::uint8_t* const flags = tiles.Flags();
-  const std::ptrdiff_t across = tiles.Across();
-  firstWord = std::max<std::ptrdiff_t>(firstWord, 0);
-  endWord = std::min(endWord, bitmap_.BitColumnStride());
-  const TBitWord* source = bitColumn_.data();
+  const std::ptrdiff_t across = tiles.Across(), words = bitmap_.BitColumnStride();
   for (std::ptrdiff_t column = first; column < last; ++column) {
     TBitWord* target = bitmap_.PaintBitColumn(column);
-    std::uint8_t* flag = flags + firstWord * across + column / kTileWidth;
+    std::uint8_t* flag = flags + column / kTileWidth;
     // A word is a tile's column: its change is the tile's.
-    for (std::ptrdiff_t i = firstWord; i < endWord; ++i, flag += across) {
+    for (std::ptrdiff_t i = 0; i < words; ++i, flag += across) {
+      if (which != nullptr && which[i] == 0) continue;
       *flag |= static_cast<std::uint8_t>(target[i] != source[i]);
       target[i] = source[i];
     }

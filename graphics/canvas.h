@@ -183,12 +183,14 @@ class TCanvas final : private TPendingPaint {
   // changed. Outside an update bracket the change is announced at once. What BitColumn gives is
   // valid while the bitmap keeps its height.
   TBitWord* BitColumn();
-  void PutBitColumn(std::int32_t x, std::int32_t count) {
-    PutBitColumn(x, count, 0, bitmap_.BitColumnStride());
+  // Where `which` is given, only the words i whose which[i] is not 0: the others stay as they
+  // are.
+  void PutBitColumn(std::int32_t x, std::int32_t count, const std::uint8_t* which = nullptr) {
+    PutBitColumn(x, count, BitColumn(), which);
   }
-  // Only the words firstWord to endWord - 1 of the column: the others stay as they are.
-  void PutBitColumn(std::int32_t x, std::int32_t count, std::ptrdiff_t firstWord,
-                    std::ptrdiff_t endWord);
+  // The same from a column of bits of the caller's (BitColumnStride() words).
+  void PutBitColumn(std::int32_t x, std::int32_t count, const TBitWord* source,
+                    const std::uint8_t* which);
 
   TBitmap& Bitmap() { return bitmap_; }
 

@@ -45,11 +45,14 @@ static_assert(LayoutFor(kMinRowsOnLines - 1).rowZero == 1);
 // On a board one row high each column is its cell between its two ghost rows, back to back.
 inline constexpr std::ptrdiff_t kOneRowStride = static_cast<std::ptrdiff_t>(LayoutFor(1).stride);
 
-// Bytes of the two boards of this size with their column pointers, or the largest number when
-// that does not fit in 64 bits. Counted per column so that nothing overflows even for
-// INT32_MAX x INT32_MAX: a column of both boards is at most about 2 * 8 GiB.
+// Bytes of the two boards of this size with their column pointers and their cells as bits (32 a
+// word, a whole number of words a column), or the largest number when that does not fit in 64
+// bits. Counted per column so that nothing overflows even for INT32_MAX x INT32_MAX: a column of
+// both boards is at most about 2 * 8.3 GiB.
 constexpr std::uint64_t TwoBoardsBytes(std::int32_t columns, std::int32_t rows) {
-  const std::uint64_t perColumn = 2 * (LayoutFor(rows).stride * sizeof(TCell) + sizeof(TCell*));
+  const std::uint64_t bitWords = (static_cast<std::uint64_t>(rows) + 31) / 32;
+  const std::uint64_t perColumn = 2 * (LayoutFor(rows).stride * sizeof(TCell) + sizeof(TCell*) +
+                                       bitWords * sizeof(std::uint32_t));
   const auto count = static_cast<std::uint64_t>(columns);
   if (count > std::numeric_limits<std::uint64_t>::max() / perColumn) {
     return std::numeric_limits<std::uint64_t>::max();

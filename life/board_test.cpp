@@ -201,11 +201,11 @@ TEST(BoardLayout, ColumnsLieWhereTheStepsLookForThem) {
 
 TEST(BoardLayout, BytesNeededCountsBothBoardsAndSaturates) {
   // 874 x 607: a column is a line holding the ghost row -1, then rows 0..607 (ghost row 607
-  // included) in 38 lines: 624 cells.
+  // included) in 38 lines: 624 cells; as bits, 19 words.
   constexpr std::uint64_t kPointer = sizeof(std::int32_t*);
-  EXPECT_EQ(TBoard::BytesNeeded(874, 607), 874u * 2u * (624u * 4u + kPointer));
-  // Short columns are packed: 3 rows + 2 ghost rows.
-  EXPECT_EQ(TBoard::BytesNeeded(10, 3), 10u * 2u * (5u * 4u + kPointer));
+  EXPECT_EQ(TBoard::BytesNeeded(874, 607), 874u * 2u * (624u * 4u + kPointer + 19u * 4u));
+  // Short columns are packed: 3 rows + 2 ghost rows; a word of bits.
+  EXPECT_EQ(TBoard::BytesNeeded(10, 3), 10u * 2u * (5u * 4u + kPointer + 4u));
   EXPECT_EQ(TBoard::BytesNeeded(INT32_MAX, INT32_MAX), std::numeric_limits<std::uint64_t>::max());
 }
 

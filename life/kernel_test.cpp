@@ -255,6 +255,20 @@ void ExpectUnchangedTilesAsBefore(const TBoard& board, const TColumns& before) {
   }
 }
 
+// The bits the step made, where it made them, are the cells': set for a dead cell, 0 below the
+// last row.
+void ExpectDeadBitsOfTheCells(const TBoard& board) {
+  if (board.Changes().DeadBits(0) == nullptr) return;
+  for (std::int32_t col = 0; col < board.BoardWidth(); ++col) {
+    const std::uint32_t* words = board.Changes().DeadBits(col);
+    const std::int32_t* cells = board.Cells()[static_cast<std::size_t>(col)];
+    for (std::int32_t row = 0; row < (board.BoardHeight() + 31) / 32 * 32; ++row) {
+      const bool dead = row < board.BoardHeight() && cells[row] != 1;
+      ASSERT_EQ((words[row / 32] >> (row % 32) & 1u) != 0, dead) << "cell " << col << ',' << row;
+    }
+  }
+}
+
 // One step of a board that skips tiles, checked against the rule and against its own record of
 // what changed.
 void StepAndCheck(TBoard& board, TColumns& expected) {
@@ -262,7 +276,8 @@ void StepAndCheck(TBoard& board, TColumns& expected) {
   expected = LiteralNext(expected);
   board.NextGeneration();
   ASSERT_EQ(Snapshot(board), expected);
-  ExpectUnchangedTilesAsBefore(board, before);
+  ASSERT_NO_FATAL_FAILURE(ExpectUnchangedTilesAsBefore(board, before));
+  ExpectDeadBitsOfTheCells(board);
 }
 
 TEST(SkippingTiles, MatchesTheLiteralRuleOnEveryShape) {
@@ -296,11 +311,14 @@ TEST(SkippingTiles, MatchesTheLiteralRuleUntilTheBoardSettles) {
     TColumns expected = Snapshot(board);
     const std::int64_t tiles = std::int64_t{board.Changes().Across()} * board.Changes().Down();
     std::int64_t fewestComputed = tiles;
+    int withBits = 0;
     for (int generation = 1; generation <= 1500; ++generation) {
       ASSERT_NO_FATAL_FAILURE(StepAndCheck(board, expected)) << "generation " << generation;
       fewestComputed = std::min(fewestComputed, board.Changes().ComputedTiles());
+      withBits += board.Changes().DeadBits(0) != nullptr ? 1 : 0;
     }
     EXPECT_LT(fewestComputed, tiles / 2) << "the settled board was computed whole";
+    EXPECT_GT(withBits, 500) << "few steps made the cells' bits";
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "cpu/clones.h"
 #include "life/cell_rule.h"
+#include "life/dead_bits.h"
 #include "life/step.h"
 #include "life/step_columns.h"
 
@@ -99,13 +100,25 @@ template <std::ptrdiff_t kRows>
   }
 }
 
+static_assert(kTileRows == kWordCells, "a tile's column is a word of bits");
+
 struct TTiles {
   std::ptrdiff_t columns, rows;  // cells
   std::ptrdiff_t across, down;
   const std::uint8_t* quiet;
   std::uint8_t* repeats;
   std::uint8_t* changed;
+  std::uint32_t* dead;  // the bits of `next`: `down` words a column
 };
+
+// The bits of `rows` cells of a column from a tile's first row on, into its words.
+void WriteDeadBits(const TCell* cells, std::ptrdiff_t rows, std::uint32_t* out) {
+  const std::ptrdiff_t whole = rows / kWordCells;
+  DeadWords(cells, whole, nullptr, out);
+  if (whole * kWordCells < rows) {
+    out[whole] = DeadBits(cells + whole * kWordCells, static_cast<std::int32_t>(rows % kWordCells));
+  }
+}
 
 // Computes every tile that is not quiet, a run of them down a column of tiles at a time, four
 // columns at a time as the general step does, the leftovers one at a time.
@@ -143,6 +156,8 @@ CPU_CLONES std::int64_t StepTiles(TCell* const* cells, TCell* const* next, const
       for (; c < last; ++c) {
         OneNoting(at(c - 1) + top, cells[c] + top, at(c + 1) + top, next[c] + top, rows, notes);
       }
+      // While the run's outputs are in the nearest cache.
+      for (c = first; c < last; ++c) WriteDeadBits(next[c] + top, rows, t.dead + c * t.down + ty);
       computed += end - ty;
       ty = end;
     }
@@ -163,6 +178,10 @@ void TTileActivity::Resize(std::int32_t columns, std::int32_t rows) {
   quiet_.assign(tiles, 0);
   vertical_.assign(tiles, 0);
   columnChanged_.assign(static_cast<std::size_t>(across_), 1);
+  for (auto& plane : dead_)
+    plane.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(down_), 0);
+  deadWhole_[0] = deadWhole_[1] = false;
+  current_ = 0;
   nextIsTwoBack_ = false;
   quietKnown_ = false;
   wholeSteps_ = 0;
@@ -172,6 +191,7 @@ void TTileActivity::Forget() {
   std::fill(repeats_.begin(), repeats_.end(), std::uint8_t{0});
   std::fill(changed_.begin(), changed_.end(), std::uint8_t{1});
   std::fill(columnChanged_.begin(), columnChanged_.end(), std::uint8_t{1});
+  deadWhole_[0] = deadWhole_[1] = false;
   nextIsTwoBack_ = false;
   quietKnown_ = false;
   wholeSteps_ = 0;
@@ -199,21 +219,44 @@ void TTileActivity::MarkQuiet() {
   }
 }
 
+void TTileActivity::WriteQuietDeadBits(TCell* const* next, std::uint32_t* dead) const {
+  const std::size_t down = static_cast<std::size_t>(down_);
+  for (std::int32_t tx = 0; tx < across_; ++tx) {
+    const std::uint8_t* quiet = quiet_.data() + static_cast<std::size_t>(tx) * down;
+    const std::int32_t first = tx * kTileColumns, last = std::min(columns_, first + kTileColumns);
+    for (std::int32_t ty = 0; ty < down_; ++ty) {
+      if (quiet[ty] == 0) continue;
+      const std::int32_t top = ty * kTileRows, rows = std::min(rows_ - top, kTileRows);
+      for (std::int32_t c = first; c < last; ++c) {
+        WriteDeadBits(next[c] + top, rows,
+                      dead + static_cast<std::size_t>(c) * down + static_cast<std::size_t>(ty));
+      }
+    }
+  }
+}
+
 void TTileActivity::Step(TCell* const* cells, TCell* const* next) {
   const auto tiles = static_cast<std::int64_t>(quiet_.size());
+  const int target = 1 - current_;  // the plane of `next`
+  current_ = target;
   if (wholeSteps_ > 0) {
     --wholeSteps_;
     StepColumns(cells, next, columns_, rows_);
     std::fill(changed_.begin(), changed_.end(), std::uint8_t{1});
     std::fill(columnChanged_.begin(), columnChanged_.end(), std::uint8_t{1});
     quietKnown_ = false;
+    deadWhole_[target] = false;
     computed_ = tiles;
     return;
   }
   if (!quietKnown_) std::fill(quiet_.begin(), quiet_.end(), std::uint8_t{0});
-  computed_ =
-      StepTiles(cells, next,
-                {columns_, rows_, across_, down_, quiet_.data(), repeats_.data(), changed_.data()});
+  computed_ = StepTiles(cells, next,
+                        {columns_, rows_, across_, down_, quiet_.data(), repeats_.data(),
+                         changed_.data(), dead_[target].data()});
+  // The tiles left alone keep their bits of two generations back, which are theirs again, if that
+  // plane was whole; else they are made now.
+  if (!deadWhole_[target]) WriteQuietDeadBits(next, dead_[target].data());
+  deadWhole_[target] = true;
   // What `next` held was not two generations back: no comparison with it means anything.
   if (!nextIsTwoBack_) std::fill(repeats_.begin(), repeats_.end(), std::uint8_t{0});
   nextIsTwoBack_ = true;

@@ -7,7 +7,8 @@
 //
 // The step also notes which tiles changed since the generation before, for a painter that redraws
 // only those. That record is kept for a skipped tile too: whatever it did one step ago, it does
-// again now.
+// again now. And it writes the cells it computes as bits too (dead_bits.h), while they are at
+// hand: a painter that reads those need not read the cells again.
 #pragma once
 
 #include <cstdint>
@@ -42,9 +43,22 @@ class TTileActivity {
   bool Changed(std::int32_t tileColumn, std::int32_t tileRow) const {
     return changed_[Index(tileColumn, tileRow)] != 0;
   }
+  // Changed for each tile down that column of tiles, one entry a tile, not 0 where it changed.
+  const std::uint8_t* ChangedDown(std::int32_t tileColumn) const {
+    return changed_.data() + Index(tileColumn, 0);
+  }
   // Whether any tile of that column of tiles Changed.
   bool ColumnChanged(std::int32_t tileColumn) const {
     return columnChanged_[static_cast<std::size_t>(tileColumn)] != 0;
+  }
+
+  // Column `column`'s cells as DeadBits words (dead_bits.h): bit j of word i for row 32 i + j,
+  // the bits below the last row 0. Null unless the last step was a step of tiles that left them
+  // whole.
+  const std::uint32_t* DeadBits(std::int32_t column) const {
+    return deadWhole_[current_] ? dead_[current_].data() + static_cast<std::size_t>(column) *
+                                                               static_cast<std::size_t>(down_)
+                                : nullptr;
   }
 
   // The tiles the last step computed; the others it left alone.
@@ -59,6 +73,7 @@ class TTileActivity {
            static_cast<std::size_t>(tileRow);
   }
   void MarkQuiet();
+  void WriteQuietDeadBits(TCell* const* next, std::uint32_t* dead) const;
 
   std::int32_t columns_ = 0, rows_ = 0;
   std::int32_t across_ = 0, down_ = 0;  // tiles
@@ -76,6 +91,12 @@ class TTileActivity {
   std::vector<std::uint8_t> vertical_;       // MarkQuiet's: the repeats of each tile and the two
                                              // above and below it
   std::vector<std::uint8_t> columnChanged_;  // per column of tiles
+  // The cells as bits, a plane for each of the two boards, as they swap at each step; current_ is
+  // that of the cells, the other that of `next`. Down_ words a column. Whole: every word is that
+  // of its cells.
+  std::vector<std::uint32_t> dead_[2];
+  bool deadWhole_[2] = {false, false};
+  int current_ = 0;
 };
 
 }  // namespace life

@@ -5,10 +5,7 @@
 
 #include "cpu/clones.h"
 #include "graphics/canvas.h"
-
-#if CPU_X86_64
-#include "view/dead_bits.h"
-#endif
+#include "life/dead_bits.h"
 
 namespace view {
 namespace {
@@ -58,42 +55,14 @@ struct TPainter {
   }
 };
 
-// Bit j set where cells[j] is dead (white), j below `count` (at most 32). With a count the
-// compiler knows, a compare and a gathering of the lanes' bits on vectors.
-[[gnu::always_inline]] inline graphics::TBitWord DeadBits(const std::int32_t* cells,
-                                                          std::int32_t count) {
-  graphics::TBitWord bits = 0;
-  for (std::int32_t j = 0; j < count; ++j)
-    bits |= static_cast<graphics::TBitWord>(cells[j] != 1) << j;
-  return bits;
-}
+using life::DeadBits;
 
-// DeadBits for `words` whole words: in intrinsics for the widest vectors this processor runs on
-// x86-64, the plain loop elsewhere.
-#if CPU_X86_64
-TDeadBitsLoop ChooseDeadBits() {
-  switch (cpu::ClonesRun()) {
-    case cpu::TVectors::kAvx512:
-      return DeadBitsAvx512;
-    case cpu::TVectors::kAvx2:
-      return DeadBitsAvx2;
-    case cpu::TVectors::kBaseline:
-      break;
-  }
-  return DeadBitsSse2;
+void DeadWords(const std::int32_t* cells, std::int32_t words, const std::uint8_t* which,
+               graphics::TBitWord* out) {
+  static_assert(sizeof(graphics::TBitWord) == sizeof(std::uint32_t) &&
+                graphics::kWordBits == life::kWordCells);
+  life::DeadWords(cells, words, which, out);
 }
-
-void DeadWords(const std::int32_t* cells, std::int32_t words, graphics::TBitWord* out) {
-  static_assert(sizeof(graphics::TBitWord) == sizeof(std::uint32_t) && graphics::kWordBits == 32);
-  static const TDeadBitsLoop kLoop = ChooseDeadBits();
-  kLoop(cells, words, out);
-}
-#else
-void DeadWords(const std::int32_t* cells, std::int32_t words, graphics::TBitWord* out) {
-  for (std::int32_t i = 0; i < words; ++i)
-    out[i] = DeadBits(cells + i * graphics::kWordBits, graphics::kWordBits);
-}
-#endif
 
 // Each of the 16 low bits twice, side by side.
 constexpr graphics::TBitWord Doubled(graphics::TBitWord x) {
@@ -104,28 +73,35 @@ constexpr graphics::TBitWord Doubled(graphics::TBitWord x) {
   return x * 3;
 }
 
+// A column of `rows` cells as bits, a cell a bit, made a column of two bits a cell, in place: from
+// the last word back, so that nothing is overwritten before it is read.
+[[gnu::always_inline]] inline void DoubleBits(std::int32_t rows, graphics::TBitWord* out) {
+  constexpr std::int32_t kBits = graphics::kWordBits;
+  const std::int32_t cellWords = (rows + kBits - 1) / kBits, words = (2 * rows + kBits - 1) / kBits;
+  for (std::int32_t i = cellWords - 1; i >= 0; --i) {
+    const graphics::TBitWord cells = out[i];
+    if (2 * i + 1 < words) out[2 * i + 1] = Doubled(cells >> 16);
+    out[2 * i] = Doubled(cells & 0xffffu);
+  }
+}
+
 // A column of `rows` cells as a black and white bitmap's column of cellSize rows a cell (kSize:
 // the cell size known to the compiler, 0 when it is not); `out` has room for it, and its bits
-// below the last row are left 0.
+// below the last row are left 0. At one pixel a cell, where `which` is given, only the words i
+// whose which[i] is not 0.
 template <std::int32_t kSize>
 struct TColumnBits {
   CPU_CLONES static void Make(const std::int32_t* column, std::int32_t rows, std::int32_t cellSize,
-                              graphics::TBitWord* out) {
+                              const std::uint8_t* which, graphics::TBitWord* out) {
     constexpr std::int32_t kBits = graphics::kWordBits;
     if constexpr (kSize == 1 || kSize == 2) {
-      // A bit a cell, then for 2 px cells each bit doubled, from the last word back so that
-      // nothing is overwritten before it is read.
+      // A bit a cell, then for 2 px cells each bit doubled.
       const std::int32_t whole = rows / kBits, cellWords = (rows + kBits - 1) / kBits;
-      DeadWords(column, whole, out);
-      if (whole < cellWords) out[whole] = DeadBits(column + whole * kBits, rows - whole * kBits);
-      if constexpr (kSize == 2) {
-        const std::int32_t words = (2 * rows + kBits - 1) / kBits;
-        for (std::int32_t i = cellWords - 1; i >= 0; --i) {
-          const graphics::TBitWord cells = out[i];
-          if (2 * i + 1 < words) out[2 * i + 1] = Doubled(cells >> 16);
-          out[2 * i] = Doubled(cells & 0xffffu);
-        }
-      }
+      if (kSize != 1) which = nullptr;
+      DeadWords(column, whole, which, out);
+      if (whole < cellWords && (which == nullptr || which[whole] != 0))
+        out[whole] = DeadBits(column + whole * kBits, rows - whole * kBits);
+      if constexpr (kSize == 2) DoubleBits(rows, out);
     } else {
       // White, then the live cells' squares black.
       const std::int32_t height = rows * cellSize, words = (height + kBits - 1) / kBits;
@@ -143,20 +119,37 @@ struct TColumnBits {
 };
 
 // The cells, a column of bits each, put over the cell's columns of a black and white bitmap.
-// Paints the columns into the bitmap's bits. With `changes`, the bitmap shows the generation
-// before the board's, and a column whose tiles did not change is left as it is. A column that
-// did is made and put whole: making its bits a tile at a time costs more in calls than it saves
-// in reading, and putting compares every word anyway.
+// With `changes`, the bitmap shows the generation before the board's: a column whose tiles did
+// not change is left as it is, and at one pixel a cell, where a tile is a word of the column,
+// only the words of the tiles that changed are made and put. At one or two pixels a cell the
+// bits the step made (life::TTileActivity::DeadBits) are taken where it made them, so that the
+// cells are not read again.
 template <std::int32_t kSize>
 void PaintBits(const life::TBoard& board, graphics::TCanvas& canvas, std::int32_t cellSize,
                const life::TTileActivity* changes) {
+  static_assert(life::kTileRows == graphics::kWordBits, "at one pixel a cell a tile is a word");
   const std::int32_t columns = board.BoardWidth(), rows = board.BoardHeight();
   const auto cells = board.Cells();
   graphics::TBitWord* const bits = canvas.BitColumn();
   for (std::int32_t col = 0; col < columns; ++col) {
-    if (changes != nullptr && !changes->ColumnChanged(col / life::kTileColumns)) continue;
-    TColumnBits<kSize>::Make(cells[static_cast<std::size_t>(col)], rows, cellSize, bits);
-    canvas.PutBitColumn(col * cellSize, cellSize);
+    const std::uint8_t* which = nullptr;
+    if (changes != nullptr) {
+      const std::int32_t tileColumn = col / life::kTileColumns;
+      if (!changes->ColumnChanged(tileColumn)) continue;
+      if (kSize == 1) which = changes->ChangedDown(tileColumn);
+    }
+    const std::uint32_t* made = kSize == 1 || kSize == 2 ? board.Changes().DeadBits(col) : nullptr;
+    if (made == nullptr) {
+      TColumnBits<kSize>::Make(cells[static_cast<std::size_t>(col)], rows, cellSize, which, bits);
+      canvas.PutBitColumn(col * cellSize, cellSize, which);
+    } else if constexpr (kSize == 1) {
+      canvas.PutBitColumn(col * cellSize, cellSize, made, which);
+    } else if constexpr (kSize == 2) {
+      const std::int32_t cellWords = (rows + graphics::kWordBits - 1) / graphics::kWordBits;
+      std::copy(made, made + cellWords, bits);
+      DoubleBits(rows, bits);
+      canvas.PutBitColumn(col * cellSize, cellSize);
+    }
   }
 }
 

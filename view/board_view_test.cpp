@@ -185,8 +185,10 @@ TEST(DrawBoard, APictureOfARunPaintsWhatChangedAndShowsTheBoard) {
         ASSERT_EQ(bitmap.Width(), fresh.Width());
         for (std::int32_t y = 0; y < fresh.Height(); ++y)
           for (std::int32_t x = 0; x < fresh.Width(); ++x) {
-            ASSERT_EQ(bitmap.Pixel(x, y), fresh.Pixel(x, y))
+            ASSERT_EQ(bitmap.Pixel(x, y), Expected(board, cell, x, y))
                 << "generation " << generation << ", " << x << ',' << y;
+            ASSERT_EQ(fresh.Pixel(x, y), Expected(board, cell, x, y))
+                << "a fresh bitmap, generation " << generation << ", " << x << ',' << y;
             ASSERT_EQ(screen.pixels[static_cast<std::size_t>(y * screen.width + x)],
                       fresh.Pixel(x, y))
                 << "the display, generation " << generation << ", " << x << ',' << y;

@@ -1,13 +1,15 @@
 // DeadBits in SSE2, which every x86-64 has: four cells a compare.
 #include <emmintrin.h>
 
-#include "view/dead_bits.h"
+#include "life/dead_bits.h"
 
-namespace view {
+namespace life {
 
-void DeadBitsSse2(const std::int32_t* cells, std::ptrdiff_t words, std::uint32_t* out) {
+void DeadBitsSse2(const std::int32_t* cells, std::ptrdiff_t words, const std::uint8_t* which,
+                  std::uint32_t* out) {
   const __m128i one = _mm_set1_epi32(1);
   for (std::ptrdiff_t i = 0; i < words; ++i, cells += 32) {
+    if (which != nullptr && which[i] == 0) continue;
     std::uint32_t alive = 0;
     for (int k = 0; k < 8; ++k) {
       const __m128i same =
@@ -18,4 +20,4 @@ void DeadBitsSse2(const std::int32_t* cells, std::ptrdiff_t words, std::uint32_t
   }
 }
 
-}  // namespace view
+}  // namespace life
