@@ -231,25 +231,27 @@ TEST_P(KernelTest, MatchesTheLiteralRuleAtOtherDensities) {
   }
 }
 
-// The tiles Changes() calls unchanged hold the cells of the generation before: what a painter
-// that redraws only the changed ones relies on.
-void ExpectUnchangedTilesAsBefore(const TBoard& board, const TColumns& before) {
+// Changes() calls a tile changed exactly where a cell of it differs from the generation before:
+// the painter that redraws only those relies on the one half, and paints no more than it must by
+// the other.
+void ExpectTheChangedTiles(const TBoard& board, const TColumns& before) {
   const TTileActivity& changes = board.Changes();
   const auto cells = board.Cells();
   for (std::int32_t tx = 0; tx < changes.Across(); ++tx) {
     bool columnChanged = false;
     for (std::int32_t ty = 0; ty < changes.Down(); ++ty) {
-      columnChanged = columnChanged || changes.Changed(tx, ty);
-      if (changes.Changed(tx, ty)) continue;
+      bool differs = false;
       for (std::int32_t col = tx * kTileColumns;
            col < std::min(board.BoardWidth(), (tx + 1) * kTileColumns); ++col) {
         for (std::int32_t row = ty * kTileRows;
              row < std::min(board.BoardHeight(), (ty + 1) * kTileRows); ++row) {
-          ASSERT_EQ(cells[static_cast<std::size_t>(col)][row],
-                    before[static_cast<std::size_t>(col)][static_cast<std::size_t>(row)])
-              << "tile " << tx << "," << ty << " called unchanged, cell " << col << "," << row;
+          differs =
+              differs || cells[static_cast<std::size_t>(col)][row] !=
+                             before[static_cast<std::size_t>(col)][static_cast<std::size_t>(row)];
         }
       }
+      ASSERT_EQ(changes.Changed(tx, ty), differs) << "tile " << tx << "," << ty;
+      columnChanged = columnChanged || differs;
     }
     ASSERT_EQ(changes.ColumnChanged(tx), columnChanged) << "column of tiles " << tx;
   }
@@ -276,7 +278,7 @@ void StepAndCheck(TBoard& board, TColumns& expected) {
   expected = LiteralNext(expected);
   board.NextGeneration();
   ASSERT_EQ(Snapshot(board), expected);
-  ASSERT_NO_FATAL_FAILURE(ExpectUnchangedTilesAsBefore(board, before));
+  ASSERT_NO_FATAL_FAILURE(ExpectTheChangedTiles(board, before));
   ExpectDeadBitsOfTheCells(board);
 }
 

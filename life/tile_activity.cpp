@@ -6,17 +6,10 @@
 #include "cpu/clones.h"
 #include "life/cell_rule.h"
 #include "life/dead_bits.h"
-#include "life/step.h"
 #include "life/step_columns.h"
 
 namespace life {
 namespace {
-
-// Skipping pays once a third of the tiles are quiet; the general step takes the board whole this
-// many steps before the tiles are looked at again. Both from `make bench` (SkippingTiles against
-// NextGeneration/columns on 874x607).
-constexpr std::int64_t kWorthSkipping = 3;
-constexpr int kWholeStepsBetweenLooks = 15;
 
 // What a run of tiles down a column of tiles learns as it is computed, one entry per tile: its
 // outputs all equal what their places held, two generations back (repeats, kept at 1 only then),
@@ -58,7 +51,9 @@ template <std::ptrdiff_t kRows>
     const TCell n1 = LivesNext(v12 + v3, p2[i]);
     const TCell n2 = LivesNext(v2 + v34, p3[i]);
     const TCell n3 = LivesNext(v34 + v5, p4[i]);
-    seen |= (n0 ^ o0[i]) | (n1 ^ o1[i]) | (n2 ^ o2[i]) | (n3 ^ o3[i]) |
+    // After Resize or Forget the outputs' places may hold anything, not just 0 or 1: only bit 0
+    // of what they differ by may be taken.
+    seen |= (((n0 ^ o0[i]) | (n1 ^ o1[i]) | (n2 ^ o2[i]) | (n3 ^ o3[i])) & 1) |
             ((n0 ^ p1[i]) | (n1 ^ p2[i]) | (n2 ^ p3[i]) | (n3 ^ p4[i])) << 1;
     o0[i] = n0;
     o1[i] = n1;
@@ -93,7 +88,7 @@ template <std::ptrdiff_t kRows>
     TCell seen = 0;
     for (std::ptrdiff_t i = top; i < end; ++i) {
       const TCell n = LivesNext(Triple(l, i) + Triple(c, i) + Triple(r, i), c[i]);
-      seen |= (n ^ out[i]) | (n ^ c[i]) << 1;
+      seen |= ((n ^ out[i]) & 1) | (n ^ c[i]) << 1;  // bit 0 alone: as FourBand
       out[i] = n;
     }
     Note(notes, tile, seen);
@@ -183,18 +178,15 @@ void TTileActivity::Resize(std::int32_t columns, std::int32_t rows) {
   deadWhole_[0] = deadWhole_[1] = false;
   current_ = 0;
   nextIsTwoBack_ = false;
-  quietKnown_ = false;
-  wholeSteps_ = 0;
 }
 
 void TTileActivity::Forget() {
   std::fill(repeats_.begin(), repeats_.end(), std::uint8_t{0});
   std::fill(changed_.begin(), changed_.end(), std::uint8_t{1});
+  std::fill(quiet_.begin(), quiet_.end(), std::uint8_t{0});
   std::fill(columnChanged_.begin(), columnChanged_.end(), std::uint8_t{1});
   deadWhole_[0] = deadWhole_[1] = false;
   nextIsTwoBack_ = false;
-  quietKnown_ = false;
-  wholeSteps_ = 0;
 }
 
 // A tile is quiet when it and its eight neighbours (wrapping around the board) repeat: down each
@@ -219,44 +211,16 @@ void TTileActivity::MarkQuiet() {
   }
 }
 
-void TTileActivity::WriteQuietDeadBits(TCell* const* next, std::uint32_t* dead) const {
-  const std::size_t down = static_cast<std::size_t>(down_);
-  for (std::int32_t tx = 0; tx < across_; ++tx) {
-    const std::uint8_t* quiet = quiet_.data() + static_cast<std::size_t>(tx) * down;
-    const std::int32_t first = tx * kTileColumns, last = std::min(columns_, first + kTileColumns);
-    for (std::int32_t ty = 0; ty < down_; ++ty) {
-      if (quiet[ty] == 0) continue;
-      const std::int32_t top = ty * kTileRows, rows = std::min(rows_ - top, kTileRows);
-      for (std::int32_t c = first; c < last; ++c) {
-        WriteDeadBits(next[c] + top, rows,
-                      dead + static_cast<std::size_t>(c) * down + static_cast<std::size_t>(ty));
-      }
-    }
-  }
-}
-
 void TTileActivity::Step(TCell* const* cells, TCell* const* next) {
-  const auto tiles = static_cast<std::int64_t>(quiet_.size());
   const int target = 1 - current_;  // the plane of `next`
   current_ = target;
-  if (wholeSteps_ > 0) {
-    --wholeSteps_;
-    StepColumns(cells, next, columns_, rows_);
-    std::fill(changed_.begin(), changed_.end(), std::uint8_t{1});
-    std::fill(columnChanged_.begin(), columnChanged_.end(), std::uint8_t{1});
-    quietKnown_ = false;
-    deadWhole_[target] = false;
-    computed_ = tiles;
-    return;
-  }
-  if (!quietKnown_) std::fill(quiet_.begin(), quiet_.end(), std::uint8_t{0});
   computed_ = StepTiles(cells, next,
                         {columns_, rows_, across_, down_, quiet_.data(), repeats_.data(),
                          changed_.data(), dead_[target].data()});
-  // The tiles left alone keep their bits of two generations back, which are theirs again, if that
-  // plane was whole; else they are made now.
-  if (!deadWhole_[target]) WriteQuietDeadBits(next, dead_[target].data());
-  deadWhole_[target] = true;
+  // The tiles left alone keep their bits of two generations back, which are theirs again. The
+  // first two steps after Resize or Forget leave none alone (nothing repeats yet), so both planes
+  // are soon whole.
+  deadWhole_[target] = deadWhole_[target] || computed_ == static_cast<std::int64_t>(quiet_.size());
   // What `next` held was not two generations back: no comparison with it means anything.
   if (!nextIsTwoBack_) std::fill(repeats_.begin(), repeats_.end(), std::uint8_t{0});
   nextIsTwoBack_ = true;
@@ -266,13 +230,7 @@ void TTileActivity::Step(TCell* const* cells, TCell* const* next) {
     columnChanged_[tx] =
         static_cast<std::uint8_t>(std::any_of(changed, changed + down, [](auto c) { return c; }));
   }
-  MarkQuiet();
-  quietKnown_ = true;
-  // Noting what changed makes a tile dearer than the general step's: while few tiles can be left
-  // alone (a young board), the general step computes the whole board, and every few steps the
-  // tiles are looked at again.
-  const auto quiet = std::count(quiet_.begin(), quiet_.end(), std::uint8_t{1});
-  if (quiet * kWorthSkipping < tiles) wholeSteps_ = kWholeStepsBetweenLooks;
+  MarkQuiet();  // for the next step
 }
 
 }  // namespace life

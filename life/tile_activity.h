@@ -73,20 +73,16 @@ class TTileActivity {
            static_cast<std::size_t>(tileRow);
   }
   void MarkQuiet();
-  void WriteQuietDeadBits(TCell* const* next, std::uint32_t* dead) const;
 
   std::int32_t columns_ = 0, rows_ = 0;
   std::int32_t across_ = 0, down_ = 0;  // tiles
   // What `next` holds is the generation before the current one: false after Resize and Forget,
   // whose `next` holds anything, until the next Step has written it whole.
   bool nextIsTwoBack_ = false;
-  // quiet_ holds what the repeats say: false after Resize, Forget or a step of the whole board.
-  bool quietKnown_ = false;
-  int wholeSteps_ = 0;  // the general step's turns before the tiles are looked at again
   std::int64_t computed_ = 0;
   // Per tile, column by column of tiles: its cells equal those of two generations back (repeats_),
-  // they may differ from one generation back (changed_), and it can be left alone in this step
-  // (quiet_, from the repeats of its own and its eight neighbours).
+  // they may differ from one generation back (changed_), and it can be left alone in the next step
+  // (quiet_, from the repeats of its own and its eight neighbours; none after Resize and Forget).
   std::vector<std::uint8_t> repeats_, changed_, quiet_;
   std::vector<std::uint8_t> vertical_;       // MarkQuiet's: the repeats of each tile and the two
                                              // above and below it

@@ -232,8 +232,7 @@ TEST(DrawBoard, AStepNotShownIsPaintedToo) {
   for (const auto& [x, y] : {std::pair{1, 0}, {2, 1}, {0, 2}, {1, 2}, {2, 2}}) {
     cells[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] = 1;
   }
-  // The step that changes a column of tiles the next step leaves alone, found on a twin board,
-  // once the run is past its first steps, which take the board whole.
+  // The step that changes a column of tiles the next step leaves alone, found on a twin board.
   life::TBoard twin;
   life::BoardSeam::UseTiles(twin);
   twin.LoadCells(cells);
@@ -243,7 +242,7 @@ TEST(DrawBoard, AStepNotShownIsPaintedToo) {
     twin.NextGeneration();
     const life::TTileActivity& changes = twin.Changes();
     for (std::int32_t tx = 0; tx < changes.Across(); ++tx) {
-      if (generation > 21 && changedBefore[static_cast<std::size_t>(tx)] &&
+      if (!changedBefore.empty() && changedBefore[static_cast<std::size_t>(tx)] &&
           !changes.ColumnChanged(tx))
         leaving = generation - 1;
     }
@@ -251,7 +250,7 @@ TEST(DrawBoard, AStepNotShownIsPaintedToo) {
     for (std::int32_t tx = 0; tx < changes.Across(); ++tx)
       changedBefore.push_back(changes.ColumnChanged(tx));
   }
-  ASSERT_GT(leaving, 20) << "the glider never left a column of tiles after the run's start";
+  ASSERT_GT(leaving, 0) << "the glider never left a column of tiles";
   for (const graphics::TBitmapFormat format : kFormats) {
     life::TBoard board;
     life::BoardSeam::UseTiles(board);
