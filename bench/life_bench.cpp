@@ -132,7 +132,7 @@ void BM_SkippingTiles(benchmark::State& state, std::int32_t columns, std::int32_
   board.LoadCells(RandomColumns(columns, rows));
   for (int generation = 0; generation < first; ++generation) board.NextGeneration();
   const TColumns start = life::testing::Snapshot(board);
-  const double tiles = double{board.Changes().Across()} * board.Changes().Down();
+  const double tiles = static_cast<double>(board.Changes().Across()) * board.Changes().Down();
   double computed = 0;
   int generation = first;
   for (auto _ : state) {

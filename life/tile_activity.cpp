@@ -175,7 +175,7 @@ void TTileActivity::Resize(std::int32_t columns, std::int32_t rows) {
   columnChanged_.assign(static_cast<std::size_t>(across_), 1);
   for (auto& plane : dead_)
     plane.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(down_), 0);
-  deadWhole_[0] = deadWhole_[1] = false;
+  deadWhole_ = {false, false};
   current_ = 0;
   nextIsTwoBack_ = false;
 }
@@ -185,7 +185,7 @@ void TTileActivity::Forget() {
   std::fill(changed_.begin(), changed_.end(), std::uint8_t{1});
   std::fill(quiet_.begin(), quiet_.end(), std::uint8_t{0});
   std::fill(columnChanged_.begin(), columnChanged_.end(), std::uint8_t{1});
-  deadWhole_[0] = deadWhole_[1] = false;
+  deadWhole_ = {false, false};
   nextIsTwoBack_ = false;
 }
 
@@ -212,7 +212,7 @@ void TTileActivity::MarkQuiet() {
 }
 
 void TTileActivity::Step(TCell* const* cells, TCell* const* next) {
-  const int target = 1 - current_;  // the plane of `next`
+  const std::size_t target = 1 - current_;  // the plane of `next`
   current_ = target;
   computed_ = StepTiles(cells, next,
                         {columns_, rows_, across_, down_, quiet_.data(), repeats_.data(),

@@ -11,6 +11,7 @@
 // hand: a painter that reads those need not read the cells again.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -90,9 +91,9 @@ class TTileActivity {
   // The cells as bits, a plane for each of the two boards, as they swap at each step; current_ is
   // that of the cells, the other that of `next`. Down_ words a column. Whole: every word is that
   // of its cells.
-  std::vector<std::uint32_t> dead_[2];
-  bool deadWhole_[2] = {false, false};
-  int current_ = 0;
+  std::array<std::vector<std::uint32_t>, 2> dead_;
+  std::array<bool, 2> deadWhole_ = {false, false};
+  std::size_t current_ = 0;
 };
 
 }  // namespace life
