@@ -27,7 +27,8 @@ struct TNotes {
 
 // StepFour (step_columns.h) over one tile's rows, from `top`: kRows of them, or `count` where
 // kRows is 0. A whole tile's rows are a loop of a known count, which the compiler unrolls into a
-// few full vectors.
+// few full vectors. The arithmetic is StepFour's written again: a helper returning the four cells
+// to both stops GCC vectorising the general step (NextGeneration/planned five times slower).
 template <std::ptrdiff_t kRows>
 [[gnu::always_inline]] inline void FourBand(const TCell* __restrict p0, const TCell* __restrict p1,
                                             const TCell* __restrict p2, const TCell* __restrict p3,
