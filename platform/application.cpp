@@ -71,8 +71,11 @@ void TApplication::Run() {
   if (!terminated_) gtk_main();
 }
 
+// One pass of the loop a time, until one finds nothing to do: asking first whether anything is
+// pending would poll twice for each pass.
 void TApplication::ProcessMessages() {
-  while (!terminated_ && gtk_events_pending()) gtk_main_iteration_do(FALSE);
+  while (!terminated_ && g_main_context_iteration(nullptr, FALSE)) {
+  }
 }
 
 void TApplication::Terminate() {

@@ -194,6 +194,22 @@ TEST_F(TPlatform, ALateTickComesAtOnceButMissedTicksAreNotMadeUp) {
   EXPECT_GE(t[3] - t[1], 95.0) << "missed ticks were made up in a burst";
 }
 
+// The board painter processes events at every tick: a tick that falls due meanwhile waits until
+// the handler returns, however long it takes.
+TEST_F(TPlatform, AHandlerThatProcessesEventsIsNotEnteredAgainByItsTimer) {
+  int depth = 0, deepest = 0;
+  form_.tmr->SetInterval(5);
+  form_.onTick = [&] {
+    deepest = std::max(deepest, ++depth);
+    g_usleep(20 * 1000);
+    app_.ProcessMessages();
+    --depth;
+  };
+  form_.tmr->SetEnabled(true);
+  ASSERT_TRUE(RunUntil([&] { return form_.ticks.size() >= 4; }, 5000));
+  EXPECT_EQ(deepest, 1);
+}
+
 TEST_F(TPlatform, HandlerMayStopOrRetuneItsOwnTimer) {
   form_.tmr->SetInterval(10);
   form_.onTick = [&] { form_.tmr->SetEnabled(false); };

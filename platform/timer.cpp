@@ -61,6 +61,10 @@ void TTimer::Restart() {
   if (interval_ == 0) return;
   source_.reset(g_source_new(&kTickFuncs, sizeof(GSource)));
   g_source_set_callback(source_.get(), Tick, this, nullptr);
+  // The main loop takes a source that may not recurse out of its poll while it runs, and puts it
+  // back after: two wakeups of the loop for every tick, three system calls of a 1 ms run's
+  // eighteen. The tick itself keeps the handler from being entered again (Tick).
+  g_source_set_can_recurse(source_.get(), TRUE);
   if (clock_.fd >= 0) g_source_add_unix_fd(source_.get(), clock_.fd, G_IO_IN);
   due_ = g_get_monotonic_time() + Microseconds(interval_);
   Arm();
@@ -74,12 +78,9 @@ void TTimer::Restart() {
 // the microsecond; the ready time stays for a system without one.
 void TTimer::Arm() {
   if (clock_.fd >= 0) {
-    // The expiry is taken (none yet on a new clock): a readable clock would wake the loop at
-    // once.
-    std::uint64_t expirations;
-    [[maybe_unused]] const ssize_t taken = read(clock_.fd, &expirations, sizeof expirations);
     // Set from now, not as a time on the clock: a library that fakes the wall clock (as the
-    // tests do) may take an absolute time for one of its own.
+    // tests do) may take an absolute time for one of its own. Setting the clock also drops an
+    // expiry not yet taken, which would wake the loop at once.
     const std::int64_t wait = std::max<std::int64_t>(due_ - g_get_monotonic_time(), 1);
     itimerspec due{};
     due.it_value.tv_sec = static_cast<time_t>(wait / 1'000'000);
@@ -89,9 +90,21 @@ void TTimer::Arm() {
   g_source_set_ready_time(source_.get(), due_);
 }
 
+// Until Arm, the source is not ready: a handler that processes events (as the board painter
+// does) is not entered again by its own timer.
+void TTimer::TakeExpiry() {
+  if (clock_.fd >= 0) {
+    std::uint64_t expirations;
+    [[maybe_unused]] const ssize_t taken = read(clock_.fd, &expirations, sizeof expirations);
+  } else {
+    g_source_set_ready_time(source_.get(), -1);
+  }
+}
+
 int TTimer::Tick(void* self) noexcept {
   auto* timer = static_cast<TTimer*>(self);
   const GSource* const source = timer->source_.get();
+  timer->TakeExpiry();
   timer->Owner().Dispatch(timer->OnTimer);
   // The handler may have stopped or restarted the timer; then this source is destroyed (the
   // main loop holds it until the dispatch returns, so no other source can have its address).

@@ -32,6 +32,7 @@ class TTimer : public TComponent {
  private:
   void Restart();
   void Arm();
+  void TakeExpiry();
   static int Tick(void* self) noexcept;
 
   // A clock that wakes the main loop when the tick is due; fd is -1 where there is none.
