@@ -145,11 +145,13 @@ void TCanvas::PutBitColumn(std::int32_t x, std::int32_t count, const TBitWord* s
   for (std::ptrdiff_t column = first; column < last; ++column) {
     TBitWord* target = bitmap_.PaintBitColumn(column);
     std::uint8_t* flag = flags + column / kTileWidth;
-    // A word is a tile's column: its change is the tile's.
+    // A word is a tile's column: its change is the tile's. The words left as they are are
+    // written back, without a branch: which tiles a step changed follows no pattern.
     for (std::ptrdiff_t i = 0; i < words; ++i, flag += across) {
-      if (which != nullptr && which[i] == 0) continue;
-      *flag |= static_cast<std::uint8_t>(target[i] != source[i]);
-      target[i] = source[i];
+      const TBitWord put = which == nullptr || which[i] != 0 ? ~TBitWord{0} : 0,
+                     word = (source[i] & put) | (target[i] & ~put);
+      *flag |= static_cast<std::uint8_t>(target[i] != word);
+      target[i] = word;
     }
   }
   if (ownBracket) bitmap_.EndUpdate();
