@@ -88,6 +88,64 @@ void BM_StepAndDraw(benchmark::State& state) {
                  (onlyChanges ? "" : ", every cell painted"));
 }
 
+// A run's picture going into the image shared with the X server after each step: the parts the
+// picture announced, every row of them, or (where range(2) is 1) only the rows of sixteen pixels
+// whose bits changed. The copy alone is timed, over a random board's first 5,000 generations
+// (filled again when it gets there); one pixel a cell.
+void BM_CopyRunsParts(benchmark::State& state) {
+  const auto columns = static_cast<std::int32_t>(state.range(0));
+  const auto rows = static_cast<std::int32_t>(state.range(1));
+  const bool changedRows = state.range(2) != 0;
+  life::TBoard board;
+  graphics::TBitmap bitmap(graphics::TBitmapFormat::kBlackWhite);
+  view::TBoardPicture picture(bitmap);
+  std::vector<graphics::TRect> parts;
+  bitmap.OnChange = [&](const graphics::TBitmapChange& change) {
+    parts.insert(parts.end(), change.repaint.begin(), change.repaint.end());
+  };
+  // Rows of whole cache lines, starting on one, as in the shared image; black, as it starts.
+  const std::ptrdiff_t stride = (columns + 15) / 16 * 16;
+  std::vector<graphics::TPixel> image(static_cast<std::size_t>(stride * rows + 16));
+  graphics::TPixel* const first =
+      image.data() + (16 - reinterpret_cast<std::uintptr_t>(image.data()) / 4 % 16) % 16;
+  graphics::TRowsShown shown(columns, rows);
+  auto copy = [&] {
+    for (const graphics::TRect& r : parts) {
+      const graphics::TRect part = graphics::Intersect(r, {0, 0, bitmap.Width(), bitmap.Height()});
+      if (part.IsEmpty()) continue;
+      graphics::TPixel* const at = first + part.Top * stride + part.Left;
+      if (changedRows)
+        shown.Copy(bitmap, part, at, stride);
+      else
+        graphics::CopyRows(bitmap, part, at, stride, true);
+    }
+    parts.clear();
+  };
+  auto start = [&] {
+    board.FillRandom(columns, rows, 2026);
+    view::DrawBoard(board, picture, columns, rows);
+    copy();
+  };
+  start();
+  int64_t generation = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (generation == 5000) {
+      start();
+      generation = 0;
+    }
+    board.NextGeneration();
+    view::DrawBoard(board, picture, columns, rows);
+    ++generation;
+    state.ResumeTiming();
+    copy();
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(std::to_string(columns) + "x" + std::to_string(rows) +
+                 ", generations 0 to 5000, " +
+                 (changedRows ? "the rows that changed" : "every row of the parts changed"));
+}
+
 // The floor: writing every pixel of the same picture once, at 32 bits a pixel or at 1.
 void Memset(benchmark::State& state, int bitsPerPixel) {
   const auto width = state.range(0), height = state.range(1);
@@ -194,6 +252,11 @@ BENCHMARK(BM_DrawBoardBits)->Apply(DrawBoardCases)->Unit(benchmark::kMicrosecond
 BENCHMARK(BM_StepAndDraw)
     ->Args({874, 607, 0, 5000, 1})
     ->Args({874, 607, 0, 5000, 0})
+    ->Iterations(5000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyRunsParts)
+    ->Args({874, 607, 0})
+    ->Args({874, 607, 1})
     ->Iterations(5000)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Memset)->Args({874, 607})->Args({600, 600})->Unit(benchmark::kMicrosecond);

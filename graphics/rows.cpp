@@ -1,12 +1,12 @@
 #include "graphics/rows.h"
 
 #include <algorithm>
+#include <bit>
 #include <stdexcept>
 
 #include "cpu/clones.h"
-
-#if CPU_X86_64
 #include "graphics/rows_bits.h"
+#if CPU_X86_64
 #include "graphics/rows_sse2.h"
 #endif
 
@@ -23,18 +23,20 @@ inline TPixel BitPixel(TBitWord word, int shift) {
 
 // Sixteen columns of a black and white bitmap, fewer at its right edge (`count`), as rows of
 // pixels: each tile's words are read once, and each row gets 64 bytes (a cache line) at once.
-CPU_CLONES void CopyBitRowsPlain(const TBitWord* first, std::ptrdiff_t h, const TRect& r,
-                                 TPixel* out, std::ptrdiff_t stride) {
+// With `shown`, only the rows that changed (TakeChangedRows).
+CPU_CLONES void CopyBitRowsPlain(const TBitWord* first, TBitWord* shown, std::ptrdiff_t h,
+                                 const TRect& r, TPixel* out, std::ptrdiff_t stride) {
   for (std::ptrdiff_t x = r.Left; x < r.Right; x += 16) {
     const std::ptrdiff_t count = std::min<std::ptrdiff_t>(16, r.Right - x);
     for (std::ptrdiff_t i = r.Top / kWordBits; i * kWordBits < r.Bottom; ++i) {
       TBitWord words[16] = {};
       for (std::ptrdiff_t k = 0; k < count; ++k) words[k] = first[(x + k) * h + i];
-      const std::ptrdiff_t y1 = std::max<std::ptrdiff_t>(i * kWordBits, r.Top),
-                           y2 = std::min<std::ptrdiff_t>(i * kWordBits + kWordBits, r.Bottom);
-      for (std::ptrdiff_t y = y1; y < y2; ++y) {
-        TPixel* row = out + (y - r.Top) * stride + (x - r.Left);
-        const int shift = static_cast<int>(y % kWordBits);
+      const std::ptrdiff_t top = i * kWordBits;
+      const TBitWord inside = RowsAbove(top, r.Bottom) & ~RowsAbove(top, r.Top);
+      for (TBitWord rows = TakeChangedRows(first, shown, h, x * h + i, count, inside); rows != 0;
+           rows &= rows - 1) {
+        const int shift = std::countr_zero(rows);
+        TPixel* row = out + (top + shift - r.Top) * stride + (x - r.Left);
         if (count == 16)
           for (std::ptrdiff_t k = 0; k < 16; ++k) row[k] = BitPixel(words[k], shift);
         else
@@ -45,7 +47,7 @@ CPU_CLONES void CopyBitRowsPlain(const TBitWord* first, std::ptrdiff_t h, const 
 }
 
 #if CPU_X86_64
-// The widest stores around the caches that this processor has and `out` and `stride` allow.
+// The widest vectors that this processor has and `out` and `stride` allow.
 TStreamBitRows StreamBitRowsFor(const TPixel* out, std::ptrdiff_t stride) {
   static const cpu::TVectors kVectors = cpu::ClonesRun();
   auto aligned = [&](std::size_t bytes) {
@@ -60,15 +62,16 @@ TStreamBitRows StreamBitRowsFor(const TPixel* out, std::ptrdiff_t stride) {
 #endif
 
 void CopyBitRows(const TBitmap& bitmap, const TRect& r, TPixel* out, std::ptrdiff_t stride,
-                 bool bypassCache) {
+                 bool bypassCache, TBitWord* shown) {
   const TBitmap::TBitColumnsView columns = bitmap.BitColumns();
 #if CPU_X86_64
-  // Around the caches where the rows allow it; the same stores otherwise.
+  // The widest vectors the rows' alignment allows, around the caches where every row is
+  // written; the plain stores otherwise.
   const TStreamBitRows stream = bypassCache ? StreamBitRowsFor(out, stride) : nullptr;
   if (stream != nullptr) {
     const std::ptrdiff_t right =
-        stream(columns.first, columns.stride, r.Left, r.Right, r.Top, r.Bottom, out, stride);
-    CopyBitRowsPlain(columns.first, columns.stride,
+        stream(columns.first, shown, columns.stride, r.Left, r.Right, r.Top, r.Bottom, out, stride);
+    CopyBitRowsPlain(columns.first, shown, columns.stride,
                      {static_cast<std::int32_t>(right), r.Top, r.Right, r.Bottom},
                      out + (right - r.Left), stride);
     return;
@@ -76,15 +79,52 @@ void CopyBitRows(const TBitmap& bitmap, const TRect& r, TPixel* out, std::ptrdif
 #else
   static_cast<void>(bypassCache);
 #endif
-  CopyBitRowsPlain(columns.first, columns.stride, r, out, stride);
+  CopyBitRowsPlain(columns.first, shown, columns.stride, r, out, stride);
 }
 
 }  // namespace
 
+std::uint32_t TakeChangedRows(const std::uint32_t* words, std::uint32_t* shown,
+                              std::ptrdiff_t columnStride, std::ptrdiff_t at, std::ptrdiff_t count,
+                              std::uint32_t rows) {
+  if (shown == nullptr) return rows;
+  TBitWord changed = 0;
+  for (std::ptrdiff_t k = 0; k < count; ++k, at += columnStride) {
+    const TBitWord difference = (words[at] ^ shown[at]) & rows;
+    changed |= difference;
+    shown[at] ^= difference;
+  }
+  return changed;
+}
+
+TRowsShown::TRowsShown(std::int32_t width, std::int32_t height)
+    : columnStride_((height + kWordBits - 1) / kWordBits),
+      width_(width),
+      height_(height),
+      words_(static_cast<std::size_t>(width * columnStride_)) {}
+
+void TRowsShown::CopyFrom(const TRowsShown& other, const TRect& r) {
+  if (other.width_ != width_ || other.height_ != height_)
+    throw std::logic_error("rows shown copied from a picture of another size");
+  for (std::ptrdiff_t x = r.Left; x < r.Right; ++x)
+    for (std::ptrdiff_t i = r.Top / kWordBits; i * kWordBits < r.Bottom; ++i) {
+      const std::ptrdiff_t top = i * kWordBits;
+      const TBitWord inside = RowsAbove(top, r.Bottom) & ~RowsAbove(top, r.Top);
+      const auto at = static_cast<std::size_t>(x * columnStride_ + i);
+      words_[at] = (words_[at] & ~inside) | (other.words_[at] & inside);
+    }
+}
+
+void TRowsShown::Copy(const TBitmap& bitmap, const TRect& r, TPixel* out, std::ptrdiff_t stride) {
+  if (!bitmap.BlackWhite() || bitmap.Width() != width_ || bitmap.Height() != height_)
+    throw std::logic_error("changed rows asked of a bitmap the rows do not show");
+  CopyBitRows(bitmap, r, out, stride, true, words_.data());
+}
+
 void CopyRows(const TBitmap& bitmap, const TRect& r, TPixel* out, std::ptrdiff_t stride,
               bool bypassCache) {
   if (bitmap.BlackWhite()) {
-    CopyBitRows(bitmap, r, out, stride, bypassCache);
+    CopyBitRows(bitmap, r, out, stride, bypassCache, nullptr);
     return;
   }
   const TBitmap::TColumnsView columns = bitmap.Columns();

@@ -16,19 +16,34 @@ namespace graphics {
 // whole groups of sixteen columns as there are; returns the first column not copied. The rows are
 // written around the caches and are in memory when it returns; `out` and `stride` must keep them
 // aligned to the vectors' width (16 bytes for SSE2, 32 for AVX2, 64 for AVX-512).
-using TStreamBitRows = std::ptrdiff_t (*)(const std::uint32_t* words, std::ptrdiff_t columnStride,
-                                          std::ptrdiff_t x1, std::ptrdiff_t x2, std::ptrdiff_t y1,
-                                          std::ptrdiff_t y2, std::uint32_t* out,
-                                          std::ptrdiff_t stride);
+// With `shown` (bits in the layout of `words`, what `out` holds now), only the rows of sixteen
+// columns whose bits differ from it are written, through the caches, and it then holds the bits
+// copied (see TakeChangedRows): the X server then finds in the caches both the few rows written
+// and the rows it read unchanged the time before. (With every row written, as the first time,
+// around the caches cost the same.)
+using TStreamBitRows = std::ptrdiff_t (*)(const std::uint32_t* words, std::uint32_t* shown,
+                                          std::ptrdiff_t columnStride, std::ptrdiff_t x1,
+                                          std::ptrdiff_t x2, std::ptrdiff_t y1, std::ptrdiff_t y2,
+                                          std::uint32_t* out, std::ptrdiff_t stride);
 
-std::ptrdiff_t StreamBitRowsSse2(const std::uint32_t* words, std::ptrdiff_t columnStride,
-                                 std::ptrdiff_t x1, std::ptrdiff_t x2, std::ptrdiff_t y1,
-                                 std::ptrdiff_t y2, std::uint32_t* out, std::ptrdiff_t stride);
-std::ptrdiff_t StreamBitRowsAvx2(const std::uint32_t* words, std::ptrdiff_t columnStride,
-                                 std::ptrdiff_t x1, std::ptrdiff_t x2, std::ptrdiff_t y1,
-                                 std::ptrdiff_t y2, std::uint32_t* out, std::ptrdiff_t stride);
-std::ptrdiff_t StreamBitRowsAvx512(const std::uint32_t* words, std::ptrdiff_t columnStride,
-                                   std::ptrdiff_t x1, std::ptrdiff_t x2, std::ptrdiff_t y1,
-                                   std::ptrdiff_t y2, std::uint32_t* out, std::ptrdiff_t stride);
+std::ptrdiff_t StreamBitRowsSse2(const std::uint32_t* words, std::uint32_t* shown,
+                                 std::ptrdiff_t columnStride, std::ptrdiff_t x1, std::ptrdiff_t x2,
+                                 std::ptrdiff_t y1, std::ptrdiff_t y2, std::uint32_t* out,
+                                 std::ptrdiff_t stride);
+std::ptrdiff_t StreamBitRowsAvx2(const std::uint32_t* words, std::uint32_t* shown,
+                                 std::ptrdiff_t columnStride, std::ptrdiff_t x1, std::ptrdiff_t x2,
+                                 std::ptrdiff_t y1, std::ptrdiff_t y2, std::uint32_t* out,
+                                 std::ptrdiff_t stride);
+std::ptrdiff_t StreamBitRowsAvx512(const std::uint32_t* words, std::uint32_t* shown,
+                                   std::ptrdiff_t columnStride, std::ptrdiff_t x1,
+                                   std::ptrdiff_t x2, std::ptrdiff_t y1, std::ptrdiff_t y2,
+                                   std::uint32_t* out, std::ptrdiff_t stride);
+
+// Of the `rows` of one word of `count` columns (words + at, the next columns columnStride
+// apart), those whose bits differ from `shown`'s; makes `shown` hold them. All of `rows` where
+// `shown` is null. Out of line, built for every processor: the intrinsics' files call it.
+std::uint32_t TakeChangedRows(const std::uint32_t* words, std::uint32_t* shown,
+                              std::ptrdiff_t columnStride, std::ptrdiff_t at, std::ptrdiff_t count,
+                              std::uint32_t rows);
 
 }  // namespace graphics

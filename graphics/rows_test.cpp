@@ -156,5 +156,86 @@ TEST(Rows, BlackAndWhiteCopiesOutAsColoursDo) {
   }
 }
 
+// Rows that hold a picture already (an image shared with the X server) take only the rows of
+// sixteen pixels, counted from the rectangle's left, whose bits changed: the rows they keep are
+// found by a mark the copy never writes. Rectangles starting and ending inside words and blocks,
+// rows aligned for each width of vectors or not; and an image that took parts of the other one
+// (as the two shared images do) goes on from what it holds.
+TEST(Rows, RowsShownTakeOnlyTheRowsThatChanged) {
+  constexpr TPixel kMark = 0x01000000;
+  const std::int32_t sizes[][2] = {{45, 70}, {64, 33}, {16, 32}, {1, 1}};
+  std::mt19937 random(31);
+  for (const auto& [w, h] : sizes)
+    for (const std::ptrdiff_t stride : {64, 72})
+      for (const std::ptrdiff_t lead : {0, 8, 5}) {
+        TBitmap bits(TBitmapFormat::kBlackWhite);
+        TCanvas canvas(bits);
+        bits.SetSize(w, h);
+        auto paint = [&](int count) {
+          for (int i = 0; i < count; ++i) {
+            const auto x = static_cast<std::int32_t>(random() % static_cast<unsigned>(w)),
+                       y = static_cast<std::int32_t>(random() % static_cast<unsigned>(h));
+            canvas.Brush.Color = random() % 2 ? clWhite : clBlack;
+            canvas.FillRect(x, y, x + 1, y + 1);
+          }
+        };
+        struct TImage {
+          std::vector<TPixel> block;
+          TPixel* rows;              // at `lead` from a 64-byte line
+          std::vector<TPixel> held;  // what the rows must hold, every row `stride` long
+          TRowsShown shown;
+        };
+        auto image = [&] {
+          TImage i{std::vector<TPixel>(static_cast<std::size_t>(stride * h + 16 + lead)), nullptr,
+                   std::vector<TPixel>(static_cast<std::size_t>(stride * h)), TRowsShown(w, h)};
+          i.rows = i.block.data() +
+                   (16 - reinterpret_cast<std::uintptr_t>(i.block.data()) / 4 % 16) % 16 + lead;
+          return i;
+        };
+        auto at = [&](std::int32_t x, std::int32_t y) {
+          return static_cast<std::size_t>(y * stride + x);
+        };
+        auto take = [&](TImage& i, const TRect& r) {
+          for (std::int32_t y = r.Top; y < r.Bottom; ++y)
+            for (std::int32_t x = r.Left; x < r.Right; ++x) i.rows[at(x, y)] |= kMark;
+          i.shown.Copy(bits, r, i.rows + at(r.Left, r.Top), stride);
+          for (std::int32_t y = 0; y < h; ++y)
+            for (std::int32_t group = r.Left; group < r.Right; group += 16) {
+              const std::int32_t end = std::min(group + 16, r.Right);
+              bool changed = false;
+              for (std::int32_t x = group; x < end; ++x)
+                changed |= ColorToPixel(bits.Pixel(x, y)) != i.held[at(x, y)];
+              for (std::int32_t x = group; x < end; ++x) {
+                const bool inside = y >= r.Top && y < r.Bottom;
+                if (inside && changed) i.held[at(x, y)] = ColorToPixel(bits.Pixel(x, y));
+                ASSERT_EQ(i.rows[at(x, y)], i.held[at(x, y)] | (inside && !changed ? kMark : 0))
+                    << w << 'x' << h << ", stride " << stride << ", lead " << lead << ", rectangle "
+                    << r.Left << ',' << r.Top << ' ' << r.Right << ',' << r.Bottom << ", pixel "
+                    << x << ',' << y;
+                i.rows[at(x, y)] &= ~kMark;
+              }
+            }
+        };
+        TImage first = image(), second = image();
+        const TRect whole{0, 0, w, h}, part{std::min(3, w - 1), h / 3, w, h - h / 4},
+            block{std::min(16, w - 1), 1 % h, std::min(w, 37), h};
+        paint(w * h);
+        ASSERT_NO_FATAL_FAILURE(take(first, whole));
+        for (const TRect& r : {part, block, whole, part}) {
+          paint(12);
+          ASSERT_NO_FATAL_FAILURE(take(first, r));
+        }
+        // The second image takes a part of the first, then goes on by itself.
+        for (std::int32_t y = part.Top; y < part.Bottom; ++y)
+          for (std::int32_t x = part.Left; x < part.Right; ++x)
+            second.rows[at(x, y)] = second.held[at(x, y)] = first.rows[at(x, y)];
+        second.shown.CopyFrom(first.shown, part);
+        for (const TRect& r : {part, whole}) {
+          paint(12);
+          ASSERT_NO_FATAL_FAILURE(take(second, r));
+        }
+      }
+}
+
 }  // namespace
 }  // namespace graphics

@@ -48,9 +48,26 @@ std::optional<TPixelWriter> TPixelWriter::For(const graphics::TPixelFormat& mask
   return writer;
 }
 
+namespace {
+
+char* PlaceOf(const XImage& image, const TRect& r, int bytesPerPixel) {
+  return image.data + std::ptrdiff_t{r.Top} * image.bytes_per_line + r.Left * bytesPerPixel;
+}
+
+}  // namespace
+
+bool TPixelWriter::WritesChanged(const TBitmap& bitmap, const XImage& image) const {
+  return bitmap.BlackWhite() && converter_.Identity() && image.bytes_per_line % 4 == 0;
+}
+
+void TPixelWriter::WriteChanged(const TBitmap& bitmap, const TRect& r, XImage& image,
+                                graphics::TRowsShown& shown) {
+  shown.Copy(bitmap, r, reinterpret_cast<TPixel*>(PlaceOf(image, r, 4)), image.bytes_per_line / 4);
+}
+
 void TPixelWriter::Write(const TBitmap& bitmap, const TRect& r, XImage& image, bool bypassCache) {
   const int bytes = converter_.BytesPerPixel();
-  char* const at = image.data + std::ptrdiff_t{r.Top} * image.bytes_per_line + r.Left * bytes;
+  char* const at = PlaceOf(image, r, bytes);
   if (converter_.Identity() && image.bytes_per_line % 4 == 0) {
     graphics::CopyRows(bitmap, r, reinterpret_cast<TPixel*>(at), image.bytes_per_line / 4,
                        bypassCache);

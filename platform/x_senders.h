@@ -14,6 +14,7 @@
 
 #include "graphics/bitmap.h"
 #include "graphics/pixel_format.h"
+#include "graphics/rows.h"
 #include "platform/frame_books.h"
 
 struct xcb_connection_t;
@@ -74,6 +75,11 @@ class TPixelWriter {
   // process reads next) the rows go around this processor's caches where they can.
   void Write(const graphics::TBitmap& bitmap, const graphics::TRect& r, XImage& image,
              bool bypassCache);
+  // Whether WriteChanged can write `bitmap` into images of this form.
+  bool WritesChanged(const graphics::TBitmap& bitmap, const XImage& image) const;
+  // Write of only the rows that differ from what `shown` says `image` holds (TRowsShown).
+  void WriteChanged(const graphics::TBitmap& bitmap, const graphics::TRect& r, XImage& image,
+                    graphics::TRowsShown& shown);
 
  private:
   explicit TPixelWriter(const graphics::TPixelFormat& format) : converter_(format) {}

@@ -4,7 +4,9 @@
 // instead of waiting.
 #include <unistd.h>
 
+#include <array>
 #include <cstring>
+#include <optional>
 
 #include "platform/x_senders.h"
 #include "platform/x_util.h"
@@ -23,6 +25,8 @@ class TSharedSender final : public TSender {
         segment_(std::move(segment)),
         images_{std::move(first), std::move(second)},
         writer_(std::move(writer)),
+        shown_(std::in_place, std::array{graphics::TRowsShown(target.width, target.height),
+                                         graphics::TRowsShown(target.width, target.height)}),
         pair_(target.width, target.height),
         completionType_(XShmGetEventBase(target.display) + ShmCompletion),
         filter_(Completed, this) {}
@@ -33,13 +37,20 @@ class TSharedSender final : public TSender {
   bool Take(const TBitmap& bitmap, std::span<const TRect> changed) override {
     if (pair_.MustTurn()) {
       if (pair_.Busy(pair_.Other())) WaitUntilAllRead();
-      const XImage& from = *images_[pair_.Current()];
+      const int from = pair_.Current();
       const std::vector<TRect> lacking = pair_.Turn(changed);
-      CopyParts(from, *images_[pair_.Current()], lacking);
+      CopyParts(from, pair_.Current(), lacking);
     }
-    // The server reads the image next, from its own processor: the rows need no room in this
-    // one's caches.
-    for (const TRect& r : changed) writer_.Write(bitmap, r, *images_[pair_.Current()], true);
+    XImage& image = *images_[pair_.Current()];
+    // Once another picture went in, what the images show is no longer known as bits.
+    if (shown_ && !writer_.WritesChanged(bitmap, image)) shown_.reset();
+    // Without bits, the server reads every row next, from its own processor: they need no room
+    // in this one's caches.
+    for (const TRect& r : changed)
+      if (shown_)
+        writer_.WriteChanged(bitmap, r, image, Shown(pair_.Current()));
+      else
+        writer_.Write(bitmap, r, image, true);
     pair_.Took(changed);
     return true;
   }
@@ -58,14 +69,20 @@ class TSharedSender final : public TSender {
   }
 
  private:
+  graphics::TRowsShown& Shown(int image) { return (*shown_)[static_cast<std::size_t>(image)]; }
+
   // `parts` of one image into the other.
-  void CopyParts(const XImage& from, XImage& to, std::span<const TRect> parts) const {
+  void CopyParts(int fromImage, int toImage, std::span<const TRect> parts) {
+    const XImage& from = *images_[fromImage];
+    XImage& to = *images_[toImage];
     const int bytes = writer_.BytesPerPixel();
-    for (const TRect& r : parts)
+    for (const TRect& r : parts) {
       for (std::int32_t y = r.Top; y < r.Bottom; ++y) {
         const std::ptrdiff_t at = std::ptrdiff_t{y} * from.bytes_per_line + r.Left * bytes;
         std::memcpy(to.data + at, from.data + at, static_cast<std::size_t>(r.Width() * bytes));
       }
+      if (shown_) Shown(toImage).CopyFrom(Shown(fromImage), r);
+    }
   }
 
   // After the round trip the server is done with every request, and the events it sent for them
@@ -104,6 +121,9 @@ class TSharedSender final : public TSender {
   std::unique_ptr<TSharedSegment> segment_;
   TXImagePtr images_[2];
   TPixelWriter writer_;
+  // What each image shows, while only black and white pictures went in: the segment is new, so
+  // both are black.
+  std::optional<std::array<graphics::TRowsShown, 2>> shown_;
   TImagePair pair_;
   int completionType_;
   TEventFilter filter_;
@@ -114,7 +134,7 @@ class TSharedSender final : public TSender {
 std::unique_ptr<TSender> SendShared(const TXTarget& target) {
   if (!XShmQueryExtension(target.display)) return nullptr;
   // Rows a whole number of cache lines long, each image on pages of its own: the rows of every
-  // tile then start on a line, and are written around the caches a line at a time.
+  // tile then start on a line, and are written a line at a time.
   const auto lineWidth = static_cast<unsigned>((target.width + 15) / 16 * 16);
   auto create = [&](XShmSegmentInfo* segment) {
     return TXImagePtr(XShmCreateImage(target.display, target.visual,
