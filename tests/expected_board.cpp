@@ -69,6 +69,52 @@ std::string Rows(const life::TBoard& board) {
   return out;
 }
 
+// The board's cells, column after column, 1 for alive and 0 for dead: a generation compared with
+// another without printing either.
+std::vector<std::uint8_t> Alive(const life::TBoard& board) {
+  const std::int32_t columns = board.BoardWidth(), rows = board.BoardHeight();
+  const auto cells = board.Cells();
+  std::vector<std::uint8_t> alive;
+  alive.reserve(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
+  for (std::int32_t col = 0; col < columns; ++col)
+    for (std::int32_t row = 0; row < rows; ++row)
+      alive.push_back(cells[static_cast<std::size_t>(col)][row] == 1 ? 1 : 0);
+  return alive;
+}
+
+// A board as Rows prints it (`rows` lines of `columns` characters) in Alive's order, or nothing
+// where it is not one.
+std::optional<std::vector<std::uint8_t>> ParseRows(const std::string& text, std::int32_t columns,
+                                                   std::int32_t rows) {
+  const auto width = static_cast<std::size_t>(columns) + 1;
+  if (text.size() != width * static_cast<std::size_t>(rows)) return std::nullopt;
+  std::vector<std::uint8_t> alive(static_cast<std::size_t>(columns) *
+                                  static_cast<std::size_t>(rows));
+  for (std::size_t row = 0; row < static_cast<std::size_t>(rows); ++row) {
+    if (text[row * width + width - 1] != '\n') return std::nullopt;
+    for (std::size_t col = 0; col + 1 < width; ++col) {
+      const char c = text[row * width + col];
+      if (c != '0' && c != '1') return std::nullopt;
+      alive[col * static_cast<std::size_t>(rows) + row] = c == '1' ? 1 : 0;
+    }
+  }
+  return alive;
+}
+
+// Whether the board's cells are `alive` (Alive's order), leaving at the first that differs: a
+// picture read off the screen is compared with every generation of a run up to the one it shows.
+bool Shows(const life::TBoard& board, const std::vector<std::uint8_t>& alive) {
+  const std::int32_t columns = board.BoardWidth(), rows = board.BoardHeight();
+  const auto cells = board.Cells();
+  const std::uint8_t* want = alive.data();
+  for (std::int32_t col = 0; col < columns; ++col) {
+    const std::int32_t* column = cells[static_cast<std::size_t>(col)];
+    for (std::int32_t row = 0; row < rows; ++row, ++want)
+      if ((column[row] == 1 ? 1 : 0) != *want) return false;
+  }
+  return true;
+}
+
 void PrintBound(const char* name, std::optional<std::uint64_t> bytes) {
   if (bytes) {
     std::printf("%s %llu\n", name, static_cast<unsigned long long>(*bytes));
@@ -134,25 +180,27 @@ int main(int argc, char** argv) {
       }
     } else if (mode == "still" && argc == 6) {
       const long long maxgen = Number(argv[5], 0, 100000000);
-      std::string current = Rows(board);
+      std::vector<std::uint8_t> current = Alive(board);
       for (long long g = 0; g <= maxgen; ++g) {
         board.NextGeneration();
-        std::string next = Rows(board);
-        if (next == current) {
+        if (Shows(board, current)) {
           std::printf("%lld\n", g);
           return 0;
         }
-        current = std::move(next);
+        current = Alive(board);
       }
       std::puts("none");
     } else if (mode == "find" && argc == 6) {
       const long long maxgen = Number(argv[5], 0, 100000000);
-      std::string wanted;
-      for (int c; (c = std::getchar()) != EOF;) wanted += static_cast<char>(c);
-      for (long long g = 0; g <= maxgen; ++g, board.NextGeneration()) {
-        if (Rows(board) == wanted) {
-          std::printf("%lld\n", g);
-          return std::fflush(stdout) == 0 ? 0 : 1;
+      std::string text;
+      for (int c; (c = std::getchar()) != EOF;) text += static_cast<char>(c);
+      // Anything but a board of this size is no generation of it.
+      if (const auto wanted = ParseRows(text, columns, rows)) {
+        for (long long g = 0; g <= maxgen; ++g, board.NextGeneration()) {
+          if (Shows(board, *wanted)) {
+            std::printf("%lld\n", g);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+          }
         }
       }
       std::puts("none");

@@ -1,4 +1,5 @@
-"""What the screen shows, read whole (ImageMagick's import) or a rectangle at once (Xlib)."""
+"""What the screen shows, read whole or a rectangle at once (Xlib; ImageMagick's import for
+a whole 16-bit screen)."""
 
 from .host import tool
 from .image import parse_ppm
@@ -12,7 +13,13 @@ class Screen:
         self.server = server
 
     def screenshot(self):
-        """The whole screen (ImageMagick's import)."""
+        """The whole screen: through Xlib, at once, where import would take a tenth of a second
+        of processor time; through ImageMagick's import on a 16-bit screen, whose pixels the
+        grab would turn into colours one by one in Python."""
+        with XDisplay(self.server.display) as x:
+            width, height, depth = x.screen()
+            if depth != 16:
+                return x.grab(0, 0, width, height)
         raw = self.server.run([tool("import"), "-window", "root", "-depth", "8", "ppm:-"],
                               binary=True, timeout=30)
         return parse_ppm(raw)
