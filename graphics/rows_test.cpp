@@ -165,9 +165,10 @@ TEST(Rows, RowsShownTakeOnlyTheRowsThatChanged) {
   constexpr TPixel kMark = 0x01000000;
   const std::int32_t sizes[][2] = {{45, 70}, {64, 33}, {16, 32}, {1, 1}};
   std::mt19937 random(31);
-  for (const auto& [w, h] : sizes)
+  for (const auto& size : sizes)
     for (const std::ptrdiff_t stride : {64, 72})
       for (const std::ptrdiff_t lead : {0, 8, 5}) {
+        const std::int32_t w = size[0], h = size[1];  // captured, which bindings cannot be
         TBitmap bits(TBitmapFormat::kBlackWhite);
         TCanvas canvas(bits);
         bits.SetSize(w, h);
