@@ -62,8 +62,8 @@ void TTimer::Restart() {
   source_.reset(g_source_new(&kTickFuncs, sizeof(GSource)));
   g_source_set_callback(source_.get(), Tick, this, nullptr);
   // The main loop takes a source that may not recurse out of its poll while it runs, and puts it
-  // back after: two wakeups of the loop for every tick, three system calls of a 1 ms run's
-  // eighteen. The tick itself keeps the handler from being entered again (Tick).
+  // back after: two wakeups of the loop for every tick, three of the nineteen system calls a
+  // tick of a 1 ms run made. The tick itself keeps the handler from being entered again (Tick).
   g_source_set_can_recurse(source_.get(), TRUE);
   if (clock_.fd >= 0) g_source_add_unix_fd(source_.get(), clock_.fd, G_IO_IN);
   due_ = g_get_monotonic_time() + Microseconds(interval_);
