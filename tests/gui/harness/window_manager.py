@@ -65,22 +65,7 @@ class WindowManager:
         self.process = None
         self.resume = None
 
-    # xfwm4 may take the compositing manager's selection twice in its start-up, when its
-    # settings come late (a busy machine): the second time finds the first and gives up, and
-    # the compositor it leaves shows every window black. That desktop is started again.
-    BROKEN_START = "Another compositing manager is running"
-
     def start(self):
-        for _ in range(3):
-            self.start_once()
-            if self.BROKEN_START not in read_log(self.dir, "wm.log"):
-                return
-            stop_group(self.process)
-            self.process = None
-        raise TestFailure(f"{self.name} did not start right in three tries: "
-                          + read_log(self.dir, "wm.log"))
-
-    def start_once(self):
         argv, extra = WINDOW_MANAGERS[self.name]
         env = self.server.client_env()
         env.update(extra)
