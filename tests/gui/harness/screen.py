@@ -1,5 +1,4 @@
-"""What the screen shows, read whole or a rectangle at once (Xlib; ImageMagick's import for
-a whole 16-bit screen)."""
+"""What the screen shows, read whole (ImageMagick's import) or a rectangle at once (Xlib)."""
 
 from .host import tool
 from .image import parse_ppm
@@ -13,13 +12,7 @@ class Screen:
         self.server = server
 
     def screenshot(self):
-        """The whole screen: through Xlib, at once, where import would take a tenth of a second
-        of processor time; through ImageMagick's import on a 16-bit screen, whose pixels the
-        grab would turn into colours one by one in Python."""
-        with XDisplay(self.server.display) as x:
-            width, height, depth = x.screen()
-            if depth != 16:
-                return x.grab(0, 0, width, height)
+        """The whole screen (ImageMagick's import)."""
         raw = self.server.run([tool("import"), "-window", "root", "-depth", "8", "ppm:-"],
                               binary=True, timeout=30)
         return parse_ppm(raw)

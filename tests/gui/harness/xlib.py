@@ -103,9 +103,6 @@ def _libx11():
     x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
     x11.XKeysymToKeycode.restype = ctypes.c_ubyte
     x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-    x11.XDefaultScreen.argtypes = [ctypes.c_void_p]
-    for measure in (x11.XDisplayWidth, x11.XDisplayHeight, x11.XDefaultDepth):
-        measure.argtypes = [ctypes.c_void_p, ctypes.c_int]
     x11.XFlush.argtypes = [ctypes.c_void_p]
     x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
@@ -264,12 +261,6 @@ class XDisplay:
                                 ctypes.byref(y), *map(ctypes.byref, size)):
             raise TestFailure(f"XGetGeometry of window {wid:#x} failed")
         return (x.value, y.value, size[0].value, size[1].value)
-
-    def screen(self):
-        """The screen's (width, height, depth)."""
-        x11, screen = self.x11, self.x11.XDefaultScreen(self.dpy)
-        return (x11.XDisplayWidth(self.dpy, screen), x11.XDisplayHeight(self.dpy, screen),
-                x11.XDefaultDepth(self.dpy, screen))
 
     def grab(self, left, top, width, height):
         """The screen's pixels in a rectangle, as an Image: one request, a few milliseconds
