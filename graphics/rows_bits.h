@@ -19,8 +19,8 @@ namespace graphics {
 // With `shown` (bits in the layout of `words`, what `out` holds now), only the rows of sixteen
 // columns whose bits differ from it are written, through the caches, and it then holds the bits
 // copied (see TakeChangedRows): the X server then finds in the caches both the few rows written
-// and the rows it read unchanged the time before. (With every row written, as the first time,
-// around the caches cost the same.)
+// and the rows it read unchanged the time before. Without `shown` every row is written, around
+// the caches.
 using TStreamBitRows = std::ptrdiff_t (*)(const std::uint32_t* words, std::uint32_t* shown,
                                           std::ptrdiff_t columnStride, std::ptrdiff_t x1,
                                           std::ptrdiff_t x2, std::ptrdiff_t y1, std::ptrdiff_t y2,
@@ -41,7 +41,8 @@ std::ptrdiff_t StreamBitRowsAvx512(const std::uint32_t* words, std::uint32_t* sh
 
 // Of the `rows` of one word of `count` columns (words + at, the next columns columnStride
 // apart), those whose bits differ from `shown`'s; makes `shown` hold them. All of `rows` where
-// `shown` is null. Out of line, built for every processor: the intrinsics' files call it.
+// `shown` is null. Out of line, built for every processor: the SSE2 copy and the plain one call
+// it (the wider copies compare in their own vectors).
 std::uint32_t TakeChangedRows(const std::uint32_t* words, std::uint32_t* shown,
                               std::ptrdiff_t columnStride, std::ptrdiff_t at, std::ptrdiff_t count,
                               std::uint32_t rows);
