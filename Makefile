@@ -8,7 +8,7 @@ PACKAGES := g++ cmake make pkg-config libgtk2.0-dev libglib2.0-bin libgtest-dev 
   libclang-rt-14-dev clang-tidy python3-yaml python3 libxext-dev libx11-xcb-dev xserver-xephyr at-spi2-core python3-pyatspi libatk-adaptor \
   libgail-common build-essential dpkg-dev debhelper lintian appstream man-db \
   libgtk-3-bin libcairo2-dev libpango1.0-dev libpng-dev pyflakes3 \
-  g++-aarch64-linux-gnu g++-i686-linux-gnu g++-s390x-linux-gnu qemu-user googletest \
+  g++-aarch64-linux-gnu g++-i686-linux-gnu g++-s390x-linux-gnu qemu-user \
   ccache ninja-build autopkgtest
 
 JOBS ?= $(shell nproc)
@@ -31,9 +31,12 @@ export CCACHE_MAXSIZE := 4G
 
 all: release
 
-# PACKAGES; then for the arm64 package (`make deb-arm64`) the arm64 architecture, Debian's cross
-# toolchain and debian/control's build dependencies for arm64, whose libraries also run the arm64
-# program under qemu-user.
+# PACKAGES; then the foreign architectures of the cross builds: for the arm64 package (`make
+# deb-arm64`) Debian's cross toolchain and debian/control's build dependencies for arm64, whose
+# libraries also run the arm64 program under qemu-user; for the cross tests (`make cross-test`)
+# GoogleTest for arm64, i386 and s390x.
+CROSS_ARCHITECTURES := arm64 i386 s390x
+
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
 	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; \
@@ -45,15 +48,21 @@ deps:
 	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq --no-install-recommends $$missing; \
 	fi
 	@if [ "$$(id -u)" -eq 0 ]; then SUDO=; else SUDO=sudo; fi; \
-	dpkg --print-foreign-architectures | grep -qx arm64 || \
-	  $$SUDO dpkg --add-architecture arm64 || exit 1; \
-	if ! dpkg-query -W -f='$${Status}\n' crossbuild-essential-arm64 2>/dev/null | \
+	for a in $(CROSS_ARCHITECTURES); do \
+	  dpkg --print-foreign-architectures | grep -qx $$a || $$SUDO dpkg --add-architecture $$a || exit 1; \
+	done; \
+	gtests=$$(for a in $(CROSS_ARCHITECTURES); do \
+	    dpkg-query -W -f='$${Status}\n' libgtest-dev:$$a 2>/dev/null | \
+	      grep -q '^install ok installed' || echo libgtest-dev:$$a; \
+	  done); \
+	if [ -n "$$gtests" ] || \
+	   ! dpkg-query -W -f='$${Status}\n' crossbuild-essential-arm64 2>/dev/null | \
 	       grep -q '^install ok installed' || \
 	   ! dpkg-checkbuilddeps -a arm64 -Pcross,nocheck 2>/dev/null; then \
-	  echo "Installing the arm64 cross toolchain and build dependencies"; \
+	  echo "Installing the cross toolchain, build dependencies and GoogleTest of other architectures"; \
 	  $$SUDO apt-get update -qq && \
 	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq --no-install-recommends \
-	    crossbuild-essential-arm64 && \
+	    crossbuild-essential-arm64 $$gtests && \
 	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get build-dep -y -qq --no-install-recommends \
 	    -a arm64 -Pcross,nocheck ./; \
 	fi

@@ -2,6 +2,10 @@
 # target's libraries and headers looked up only under its root, and every test binary (add_test,
 # gtest_discover_tests) run under qemu-user, which finds the target's loader and libraries there.
 set(CMAKE_SYSTEM_NAME Linux)
+# Debian's name of the target's architecture in library paths, where it differs from the triplet.
+if(NOT ORVANTO_CROSS_MULTIARCH)
+  set(ORVANTO_CROSS_MULTIARCH ${ORVANTO_CROSS_TRIPLET})
+endif()
 set(CMAKE_C_COMPILER ${ORVANTO_CROSS_TRIPLET}-gcc)
 set(CMAKE_CXX_COMPILER ${ORVANTO_CROSS_TRIPLET}-g++)
 
