@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/gtk_util.h"
+#include "platform/trace.h"
 
 namespace platform {
 
@@ -98,8 +99,13 @@ void TEdit::SetAccessibleName(const std::string& name) {
 // ---- TButton ----
 
 namespace {
+// The clicks the program takes, for whoever must find out whether a click that showed nothing on
+// screen reached it (platform/trace.h).
+constexpr char kInputTraceDomain[] = "orvanto-input";
+
 void ButtonClicked(GtkButton*, gpointer self) noexcept {
   auto* button = static_cast<TButton*>(self);
+  Trace<kInputTraceDomain>("clicked %s", button->Name().c_str());
   button->Owner().Dispatch(button->OnClick);
 }
 }  // namespace

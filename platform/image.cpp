@@ -6,13 +6,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 #include "graphics/rows.h"
 #include "platform/anchor_box.h"
 #include "platform/gtk_util.h"
 #include "platform/picture_accessible.h"
+#include "platform/trace.h"
 #include "platform/x_frame.h"
 
 namespace platform {
@@ -29,27 +29,16 @@ using graphics::Union;
 
 namespace {
 
-// What the picture does, for whoever must find out why a picture on screen is wrong: GLib prints
-// it to stderr where G_MESSAGES_DEBUG names this domain, and otherwise it costs one test.
+// What the picture does (platform/trace.h).
 constexpr char kTraceDomain[] = "orvanto-picture";
 
 bool Tracing() {
-  static const bool kTracing = !g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, kTraceDomain);
-  return kTracing;
+  return platform::Tracing<kTraceDomain>();
 }
 
-// Straight to stderr with the monotonic time in milliseconds (GLib's own writer would print
-// debug messages to stdout).
 template <class... Args>
 void Trace(const char* format, Args... args) {
-  if (!Tracing()) return;
-  std::fprintf(stderr, "%s %.3f: ", kTraceDomain,
-               static_cast<double>(g_get_monotonic_time()) / 1000);
-  if constexpr (sizeof...(args) == 0)
-    std::fputs(format, stderr);
-  else
-    std::fprintf(stderr, format, args...);
-  std::fputc('\n', stderr);
+  platform::Trace<kTraceDomain>(format, args...);
 }
 
 // Where the window's visual wants another pixel format: GdkRGB converts.

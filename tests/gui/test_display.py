@@ -67,8 +67,10 @@ def start_with_title(sc, w, label, depth):
     """Starts the program; the title picture must show as exactly as the screen's depth holds.
     Returns once the title has gone."""
     sc.step(f"{label}: start-up, the title picture")
-    # What the picture control did goes to its stderr, kept with the work folder on a failure.
-    w.start(extra_env={"G_MESSAGES_DEBUG": "orvanto-picture"}, wait_title_gone=False)
+    # What the picture control did, and which clicks the program took, go to its stderr, kept
+    # with the work folder on a failure.
+    w.start(extra_env={"G_MESSAGES_DEBUG": "orvanto-picture orvanto-input"},
+            wait_title_gone=False)
     picture = w.splash.picture(depth)
     picture.background = w.background
     wait_splash_drawn(w.d, w.splash.wait_shown(), picture)
