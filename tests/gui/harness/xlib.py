@@ -303,7 +303,8 @@ class XDisplay:
         found = []
         for wid in dict.fromkeys(self._tree(root)[2] + listed):  # in order, once each
             owner = self.property(wid, "_NET_WM_PID", _XA_CARDINAL)
-            if owner and memoryview(owner[1]).cast("L")[0] == pid and self.viewable(wid):
+            if owner and owner[1] and memoryview(owner[1]).cast("L")[0] == pid and \
+                    self.viewable(wid):
                 found.append(wid)
         return found
 
