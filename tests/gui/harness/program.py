@@ -57,6 +57,10 @@ class Program:
             os.symlink("/usr/share/mime", mime)
         if self.display:
             env["DISPLAY"] = self.display
+        # Each click a button takes goes to stderr, kept in the work folder when a test fails:
+        # a click that showed nothing on screen either never reached the program or was not
+        # handled, and this tells which.
+        env["G_MESSAGES_DEBUG"] = "orvanto-input"
         if extra_env:
             env.update(extra_env)
         # Through env (it execs): the pid is the program's own.
