@@ -11,7 +11,7 @@ from .report import TestFailure
 
 # When the title window is seen to go after a click on Informazioni that showed it, in seconds
 # after the click: the program's timer fires late under load, never early, and a watcher looks
-# every ~10 ms.
+# every ~40 ms.
 HIDDEN_AFTER_CLICK = (TITLE_SECONDS - 0.4, TITLE_SECONDS + 1.2)
 
 

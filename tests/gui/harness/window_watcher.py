@@ -11,7 +11,7 @@ from .xlib import XDisplay
 
 class WindowWatcher(threading.Thread):
     """Watches, from a thread of its own, which windows of the program are visible and which
-    window has the keyboard focus: every ~10 ms it looks, so that appearing and hiding are
+    window has the keyboard focus: every ~40 ms it looks, so that appearing and hiding are
     timed while the scenario takes screenshots. Use as a context manager."""
 
     def __init__(self, desktop):
@@ -38,7 +38,7 @@ class WindowWatcher(threading.Thread):
 
     def run(self):
         try:
-            with XDisplay(self.server.display) as x:  # without starting a command each time
+            with XDisplay(self.server.display) as x:  # the focus without starting a command
                 self.sample(x)
         except Exception as e:  # reported to the scenario by the next query
             with self.lock:
@@ -50,12 +50,14 @@ class WindowWatcher(threading.Thread):
             with self.lock:
                 if self.stopping:
                     return
-            visible_ids = x.visible_windows(self.pid)
+            out = self.server.run(["xdotool", "search", "--onlyvisible", "--pid",
+                                   str(self.pid)], check=False)
             now = time.monotonic()
             visible = set()
-            for wid in visible_ids:
+            for wid in (int(w) for w in out.split()):
                 if wid not in self.names:
-                    self.names[wid] = x.window_name(wid)
+                    self.names[wid] = self.server.run(["xdotool", "getwindowname", str(wid)],
+                                                      check=False).rstrip("\n")
                 visible.add(self.names[wid])
             focus = self.names.get(x.focus_within(self.names))
             with self.lock:

@@ -1,5 +1,5 @@
 """The program's windows as the X server and the window manager hold them: found by title,
-waited for, measured, and their properties read (Xlib, xdotool, xwininfo, xprop)."""
+waited for, measured, and their properties read (xdotool, xwininfo, xprop)."""
 
 import re
 import time
@@ -10,17 +10,17 @@ from .xlib import XDisplay
 
 
 class Windows:
-    """The program's windows as the X server and the window manager hold them (Xlib, xdotool,
+    """The program's windows as the X server and the window manager hold them (xdotool,
     xwininfo, xprop)."""
 
     def __init__(self, server, program):
         self.server, self.program = server, program
 
     def find_windows(self, name_re, pid=None):
-        """The visible windows of the program (or of `pid`) whose title matches `name_re`."""
         pid = self.program.proc.pid if pid is None else pid
-        with XDisplay(self.server.display) as x:
-            return [w for w in x.visible_windows(pid) if re.search(name_re, x.window_name(w))]
+        out = self.server.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
+                               "--name", name_re], check=False)
+        return [int(w) for w in out.split()]
 
     def wait_window(self, name_re, timeout=20):
         def found():

@@ -1,6 +1,6 @@
 """The X server through Xlib (ctypes): only what no command-line tool does, or does fast enough:
 close requests, a probe window, clicks timed to the millisecond, keyboard mappings, the focus,
-window frames, a program's visible windows and their names, and screen captures."""
+window frames and screen captures."""
 
 import array
 import ctypes
@@ -29,25 +29,6 @@ class _XImage(ctypes.Structure):
                 ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
                 ("bits_per_pixel", ctypes.c_int), ("red_mask", ctypes.c_ulong),
                 ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
-
-
-class _XWindowAttributes(ctypes.Structure):
-    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
-                ("height", ctypes.c_int), ("border_width", ctypes.c_int), ("depth", ctypes.c_int),
-                ("visual", ctypes.c_void_p), ("root", ctypes.c_ulong), ("c_class", ctypes.c_int),
-                ("bit_gravity", ctypes.c_int), ("win_gravity", ctypes.c_int),
-                ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
-                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int),
-                ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int),
-                ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
-                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
-                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
-
-
-_IS_VIEWABLE = 2
-_ANY_PROPERTY_TYPE = 0
-_XA_CARDINAL = 6
-_XA_WINDOW = 33
 
 
 def _channel_table(mask):
@@ -122,13 +103,6 @@ def _libx11():
     x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
     x11.XKeysymToKeycode.restype = ctypes.c_ubyte
     x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-    x11.XGetWindowProperty.argtypes = [
-        ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
-        ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
-        ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
-        ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
-    x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
-                                         ctypes.POINTER(_XWindowAttributes)]
     x11.XFlush.argtypes = [ctypes.c_void_p]
     x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
@@ -152,7 +126,6 @@ class XDisplay:
         self.dpy = self.x11.XOpenDisplay(display_name.encode())
         if not self.dpy:
             raise TestFailure(f"cannot open the display {display_name}")
-        self.atoms = {}
 
     def __enter__(self):
         return self
@@ -244,83 +217,17 @@ class XDisplay:
         x11.XSync(self.dpy, 0)
         return left
 
-    def atom(self, name):
-        if name not in self.atoms:
-            self.atoms[name] = self.x11.XInternAtom(self.dpy, name.encode(), 0)
-        return self.atoms[name]
-
-    def property(self, wid, name, kind=_ANY_PROPERTY_TYPE):
-        """(format, bytes) of the property `name` of window `wid`, or None if it has none (or
-        the window is gone)."""
-        x11 = self.x11
-        actual, fmt, count, after = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), \
-            ctypes.c_ulong()
-        data = ctypes.c_void_p()
-        if x11.XGetWindowProperty(self.dpy, wid, self.atom(name), 0, 1 << 16, 0, kind,
-                                  ctypes.byref(actual), ctypes.byref(fmt), ctypes.byref(count),
-                                  ctypes.byref(after), ctypes.byref(data)) != 0:
-            return None
-        try:
-            if not actual.value:
-                return None
-            # Xlib hands 32-bit items as longs.
-            size = {8: 1, 16: ctypes.sizeof(ctypes.c_short), 32: ctypes.sizeof(ctypes.c_long)}
-            return fmt.value, ctypes.string_at(data, count.value * size[fmt.value])
-        finally:
-            if data:
-                x11.XFree(data)
-
-    def _tree(self, wid):
-        """(root, parent, children bottom first) of window `wid`; (0, 0, []) if it no longer
-        exists."""
+    def parent(self, wid):
+        """(parent, root) of window `wid`; (0, 0) if it no longer exists."""
         x11 = self.x11
         root, parent = ctypes.c_ulong(), ctypes.c_ulong()
         children, count = ctypes.c_void_p(), ctypes.c_uint()
         if not x11.XQueryTree(self.dpy, wid, ctypes.byref(root), ctypes.byref(parent),
                               ctypes.byref(children), ctypes.byref(count)):
-            return 0, 0, []
-        if not children:
-            return root.value, parent.value, []
-        found = list(ctypes.cast(children, ctypes.POINTER(ctypes.c_ulong))[:count.value])
-        x11.XFree(children)
-        return root.value, parent.value, found
-
-    def viewable(self, wid):
-        """Whether window `wid` is mapped, and every window above it too."""
-        attributes = _XWindowAttributes()
-        return bool(self.x11.XGetWindowAttributes(self.dpy, wid, ctypes.byref(attributes))) and \
-            attributes.map_state == _IS_VIEWABLE
-
-    def visible_windows(self, pid):
-        """The viewable windows whose _NET_WM_PID is `pid`, as `xdotool search --onlyvisible
-        --pid` finds them, at a fraction of its cost: a program's windows are the root window's
-        children (with no window manager, or kept from it) and the clients the window manager
-        lists on the root window (_NET_CLIENT_LIST), inside frames of many small windows, so
-        only those are asked."""
-        root = self.x11.XDefaultRootWindow(self.dpy)
-        clients = self.property(root, "_NET_CLIENT_LIST", _XA_WINDOW)
-        listed = list(memoryview(clients[1]).cast("L")) if clients else []
-        found = []
-        for wid in dict.fromkeys(self._tree(root)[2] + listed):  # in order, once each
-            owner = self.property(wid, "_NET_WM_PID", _XA_CARDINAL)
-            if owner and owner[1] and memoryview(owner[1]).cast("L")[0] == pid and \
-                    self.viewable(wid):
-                found.append(wid)
-        return found
-
-    def window_name(self, wid):
-        """The title of window `wid` (_NET_WM_NAME, else WM_NAME), as `xdotool getwindowname`
-        gives it; "" if it has none."""
-        name = self.property(wid, "_NET_WM_NAME")
-        if name:
-            return name[1].decode("utf-8", "replace")
-        name = self.property(wid, "WM_NAME")
-        return name[1].decode("latin-1") if name else ""
-
-    def parent(self, wid):
-        """(parent, root) of window `wid`; (0, 0) if it no longer exists."""
-        root, parent, _ = self._tree(wid)
-        return parent, root
+            return 0, 0
+        if children:
+            x11.XFree(children)
+        return parent.value, root.value
 
     def focus_within(self, windows):
         """The one of `windows` that holds the keyboard focus (the focus window itself or one
