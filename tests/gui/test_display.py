@@ -15,8 +15,9 @@ import subprocess
 import sys
 import time
 
-from harness import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, BTN_GENERAZIONE, TXT_HEIGHT, TXT_TIMER,
-                     TXT_WIDTH, poll_until, require, run_scenario, wait_splash_drawn)
+from harness import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, BTN_GENERAZIONE, TRACE_PICTURE,
+                     TXT_HEIGHT, TXT_TIMER, TXT_WIDTH, poll_until, require, run_scenario,
+                     wait_splash_drawn)
 
 STEPS = 4            # single steps of the young soup, each compared in full
 RUN_SECONDS = 0.8    # of a 1 ms run
@@ -69,8 +70,7 @@ def start_with_title(sc, w, label, depth):
     sc.step(f"{label}: start-up, the title picture")
     # What the picture control did, and which clicks the program took, go to its stderr, kept
     # with the work folder on a failure.
-    w.start(extra_env={"G_MESSAGES_DEBUG": "orvanto-picture orvanto-input"},
-            wait_title_gone=False)
+    w.start(extra_env=TRACE_PICTURE, wait_title_gone=False)
     picture = w.splash.picture(depth)
     picture.background = w.background
     wait_splash_drawn(w.d, w.splash.wait_shown(), picture)

@@ -7,7 +7,8 @@ window manager chosen by --wm (or ORVANTO_WM)."""
 
 import sys
 
-from harness import BTN_INFORMAZIONI, SPLASH_LAYOUT, poll_until, run_scenario, wait_splash_drawn
+from harness import (BTN_INFORMAZIONI, SPLASH_LAYOUT, TRACE_PICTURE, poll_until, run_scenario,
+                     wait_splash_drawn)
 
 LAYOUTS = {  # name: monitor sizes, left to right
     "two 1280x1024": [(1280, 1024), (1280, 1024)],
@@ -78,7 +79,7 @@ def body(sc, w):
     sc.step(f"{sc.variant}: {monitors}")
     picture = w.splash.picture()
     d.browser.install()
-    w.launch()
+    w.launch(TRACE_PICTURE)
     w.wait_shown()
 
     sc.step("  start-up: the main window centred on one monitor, the title window over it")

@@ -11,9 +11,9 @@ import threading
 import time
 
 from harness import (BTN_AVVIO, BTN_CASUALE, BTN_INFORMAZIONI, HIDDEN_AFTER_CLICK, MAIN_LAYOUT,
-                     MAIN_TITLE, SPLASH_LAYOUT, SPLASH_TITLE, TITLE_SECONDS, TXT_HEIGHT,
-                     TXT_TIMER, TXT_WIDTH, TestFailure, WindowWatcher, poll_until, run_scenario,
-                     wait_splash_drawn)
+                     MAIN_TITLE, SPLASH_LAYOUT, SPLASH_TITLE, TITLE_SECONDS, TRACE_PICTURE,
+                     TXT_HEIGHT, TXT_TIMER, TXT_WIDTH, TestFailure, WindowWatcher,
+                     describe_title_window, poll_until, run_scenario, wait_splash_drawn)
 
 SPLASH = SPLASH_TITLE
 SPLASH_SIZE = SPLASH_LAYOUT.client_size()
@@ -69,7 +69,7 @@ def body(sc, w):
     d.browser.install()
     picture = w.splash.picture()
     launched = time.monotonic()
-    w.launch()
+    w.launch(TRACE_PICTURE)
     with WindowWatcher(d) as watch:
         sc.step("start-up: the title window over the main window")
         w.wait_shown()
@@ -120,11 +120,12 @@ def body(sc, w):
               "within the pause")
         bad = picture.mismatches(shot, (0, 0), area[2:])
         label = picture.label_pixels(shot, (0, 0))
-        sc.ok(not bad and label >= 20,
-              f"{shot_at - click['mono'][0]:.2f} s into the pause the title window's area is "
-              f"not the title picture: {len(bad)} sample points differ"
-              + (f", first at {bad[0][:2]}: got {bad[0][2]}, want {bad[0][3]}" if bad else "")
-              + f"; {label} label pixels drawn")
+        if bad or label < 20:
+            sc.ok(False, f"{shot_at - click['mono'][0]:.2f} s into the pause the title window's "
+                  f"area is not the title picture: {len(bad)} sample points differ"
+                  + (f", first at {bad[0][:2]}: got {bad[0][2]}, want {bad[0][3]}" if bad else "")
+                  + f"; {label} label pixels differ from the picture under them; "
+                  + describe_title_window(d, splash, picture))
         shown = watch.shown(SPLASH, click["mono"][0], 3)
         sc.ok(shown is not None, "Informazioni did not show the title window")
         check_title_window(sc, w, picture, splash)

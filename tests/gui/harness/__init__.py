@@ -43,10 +43,12 @@ from .layout import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, BTN_GENERAZIONE, BTN_I
                      TXT_TIMER, TXT_WIDTH)
 from .main_window import MainWindow
 from .polling import poll_until
+from .program import TRACE_PICTURE
 from .processes import cpu_seconds, processor_time_used, processor_times, session_members
 from .report import Skip, TestFailure, log
 from .scenario import SKIPPED, Scenario, add_wm_option, run_scenario
-from .title_window import HIDDEN_AFTER_CLICK, SplashPicture, TitleWindow, wait_splash_drawn
+from .title_window import (HIDDEN_AFTER_CLICK, SplashPicture, TitleWindow, describe_title_window,
+                           wait_splash_drawn)
 from .window_manager import window_manager
 from .window_watcher import WindowWatcher
 from .xcursor import BUSY_NAMES, XC_WATCH, CursorProbe, CursorWatcher
@@ -63,10 +65,12 @@ __all__ = [
     "SPLASH_NAME_RE", "SPLASH_TITLE", "TITLE_SECONDS", "TXT_HEIGHT", "TXT_TIMER", "TXT_WIDTH",
     "MainWindow",
     "poll_until",
+    "TRACE_PICTURE",
     "cpu_seconds", "processor_time_used", "processor_times", "session_members",
     "Skip", "TestFailure", "log",
     "SKIPPED", "Scenario", "add_wm_option", "run_scenario",
-    "HIDDEN_AFTER_CLICK", "SplashPicture", "TitleWindow", "wait_splash_drawn",
+    "HIDDEN_AFTER_CLICK", "SplashPicture", "TitleWindow", "describe_title_window",
+    "wait_splash_drawn",
     "window_manager",
     "WindowWatcher",
     "BUSY_NAMES", "XC_WATCH", "CursorProbe", "CursorWatcher",

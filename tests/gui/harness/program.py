@@ -11,6 +11,11 @@ from .report import TestFailure, read_log
 # Frozen wall clock: every "Casuale" of a run uses the same seed.
 FAKE_DATE = "2026-01-01 00:00:00"
 
+# For the tests of what the picture shows: beside the clicks, what the picture control does
+# (exposes, frames made and sent, visibility). Not for runs: a line a generation would cost
+# their pace.
+TRACE_PICTURE = {"G_MESSAGES_DEBUG": "orvanto-picture orvanto-input"}
+
 SANITIZER_MARKERS = ("ERROR: AddressSanitizer", "runtime error:")
 
 

@@ -22,3 +22,9 @@ class Screen:
         size (pixel (0, 0) is the rectangle's top-left)."""
         with XDisplay(self.server.display) as x:
             return x.grab(*rect)
+
+    def grab_window(self, wid, width, height):
+        """What window `wid` itself holds, from its top-left corner: what the program drew in
+        it, whether or not a compositing window manager shows it."""
+        with XDisplay(self.server.display) as x:
+            return x.grab(0, 0, width, height, window=wid)

@@ -118,6 +118,33 @@ def wait_splash_drawn(d, wid, picture, timeout=3, geometry=None):
         bad = last["bad"]
         detail = f"first at {bad[0][:2]}: got {bad[0][2]}, want {bad[0][3]}" if bad else ""
         return (f"title window: {len(bad)} sample points differ from the picture {detail}; "
-                f"{last['label']} label pixels drawn")
+                f"{last['label']} label pixels differ from the picture under them; "
+                + describe_title_window(d, wid, picture))
 
     return poll_until(drawn, timeout, failure=failure)
+
+
+def describe_title_window(d, wid, picture):
+    """Why the screen may not show the title picture, for a failure's message: what the window
+    itself holds (the program drew it, but the screen does not show it: a compositor's doing),
+    where the window is and whether it is mapped, and where it stands among the windows the
+    window manager stacks."""
+    facts = []
+    try:
+        g = d.windows.geometry(wid)
+    except TestFailure as e:
+        return str(e)
+    size = (min(g["width"], picture.width), min(g["height"], picture.height))
+    try:
+        bad = picture.mismatches(d.screen.grab_window(wid, *size), (0, 0), size)
+        facts.append("the window itself holds the picture" if not bad else
+                     f"the window itself holds {len(bad)} sample points unlike the picture, "
+                     f"first at {bad[0][:2]}: {bad[0][2]}")
+    except TestFailure as e:
+        facts.append(f"the window's own pixels could not be read ({e})")
+    facts.append(f"at ({g['x']}, {g['y']}) {g['width']} x {g['height']}, {g['map']}")
+    stacking = d.windows.stacking()
+    facts.append(f"stacked {stacking.index(wid) + 1} of {len(stacking)} from the bottom"
+                 if wid in stacking else
+                 f"not among the {len(stacking)} windows the window manager stacks")
+    return "; ".join(facts)

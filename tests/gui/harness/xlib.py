@@ -262,12 +262,15 @@ class XDisplay:
             raise TestFailure(f"XGetGeometry of window {wid:#x} failed")
         return (x.value, y.value, size[0].value, size[1].value)
 
-    def grab(self, left, top, width, height):
+    def grab(self, left, top, width, height, window=None):
         """The screen's pixels in a rectangle, as an Image: one request, a few milliseconds
-        (`import` takes a tenth of a second or more)."""
+        (`import` takes a tenth of a second or more). With `window`, what that window itself
+        holds (the rectangle in its own coordinates), which a compositing window manager may
+        not have put on the screen yet."""
         x11 = self.x11
-        image = x11.XGetImage(self.dpy, x11.XDefaultRootWindow(self.dpy), left, top, width,
-                              height, 0xFFFFFFFF, 2)  # AllPlanes, ZPixmap
+        drawable = x11.XDefaultRootWindow(self.dpy) if window is None else window
+        image = x11.XGetImage(self.dpy, drawable, left, top, width, height, 0xFFFFFFFF,
+                              2)  # AllPlanes, ZPixmap
         if not image:
             raise TestFailure(f"XGetImage of {width} x {height} at ({left}, {top}) failed")
         try:
