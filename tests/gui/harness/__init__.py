@@ -43,8 +43,8 @@ from .layout import (BTN_ARRESTO, BTN_AVVIO, BTN_CASUALE, BTN_GENERAZIONE, BTN_I
                      TXT_TIMER, TXT_WIDTH)
 from .main_window import MainWindow
 from .polling import poll_until
-from .program import TRACE_PICTURE
 from .processes import cpu_seconds, processor_time_used, processor_times, session_members
+from .program import TRACE_PICTURE
 from .report import Skip, TestFailure, log
 from .scenario import SKIPPED, Scenario, add_wm_option, run_scenario
 from .title_window import (HIDDEN_AFTER_CLICK, SplashPicture, TitleWindow, describe_title_window,
@@ -65,8 +65,8 @@ __all__ = [
     "SPLASH_NAME_RE", "SPLASH_TITLE", "TITLE_SECONDS", "TXT_HEIGHT", "TXT_TIMER", "TXT_WIDTH",
     "MainWindow",
     "poll_until",
-    "TRACE_PICTURE",
     "cpu_seconds", "processor_time_used", "processor_times", "session_members",
+    "TRACE_PICTURE",
     "Skip", "TestFailure", "log",
     "SKIPPED", "Scenario", "add_wm_option", "run_scenario",
     "HIDDEN_AFTER_CLICK", "SplashPicture", "TitleWindow", "describe_title_window",
