@@ -17,7 +17,6 @@ add_library(GTest::gtest STATIC IMPORTED)
 set_target_properties(GTest::gtest PROPERTIES
   IMPORTED_LOCATION ${gtest_libraries}/libgtest.a
   INTERFACE_COMPILE_DEFINITIONS GTEST_HAS_PTHREAD=1
-  INTERFACE_SYSTEM_INCLUDE_DIRECTORIES ${gtest_headers}
   INTERFACE_INCLUDE_DIRECTORIES ${gtest_headers}
   INTERFACE_LINK_LIBRARIES Threads::Threads)
 add_library(GTest::gtest_main STATIC IMPORTED)

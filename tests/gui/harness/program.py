@@ -11,10 +11,14 @@ from .report import TestFailure, read_log
 # Frozen wall clock: every "Casuale" of a run uses the same seed.
 FAKE_DATE = "2026-01-01 00:00:00"
 
+# Each click a button takes goes to stderr, kept in the work folder when a test fails: a click
+# that showed nothing on screen either never reached the program or was not handled, and this
+# tells which. Every test traces them.
+TRACE_INPUT = {"G_MESSAGES_DEBUG": "orvanto-input"}
 # For the tests of what the picture shows: beside the clicks, what the picture control does
 # (exposes, frames made and sent, visibility). Not for runs: a line a generation would cost
 # their pace.
-TRACE_PICTURE = {"G_MESSAGES_DEBUG": "orvanto-picture orvanto-input"}
+TRACE_PICTURE = {"G_MESSAGES_DEBUG": "orvanto-picture " + TRACE_INPUT["G_MESSAGES_DEBUG"]}
 
 SANITIZER_MARKERS = ("ERROR: AddressSanitizer", "runtime error:")
 
@@ -62,10 +66,7 @@ class Program:
             os.symlink("/usr/share/mime", mime)
         if self.display:
             env["DISPLAY"] = self.display
-        # Each click a button takes goes to stderr, kept in the work folder when a test fails:
-        # a click that showed nothing on screen either never reached the program or was not
-        # handled, and this tells which.
-        env["G_MESSAGES_DEBUG"] = "orvanto-input"
+        env.update(TRACE_INPUT)
         if extra_env:
             env.update(extra_env)
         # Through env (it execs): the pid is the program's own.
